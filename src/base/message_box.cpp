@@ -1,0 +1,23 @@
+#include "base/message_box.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/encoding.h"
+#include "platform/platform.h"
+
+const char* SJ(const char* utf8) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<std::string>> cache;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& slot = cache[utf8];
+  if (!slot) slot = std::make_unique<std::string>(plat::Utf8ToSjis(utf8));
+  return slot->c_str();
+}
+
+plat::BoxAnswer ShowBox(plat::WindowHandle owner, std::string_view textSjis,
+                        std::string_view captionSjis, plat::BoxButtons buttons) {
+  return plat::dialogs().MessageBox(owner, textSjis, captionSjis, buttons);
+}
