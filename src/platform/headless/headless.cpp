@@ -279,8 +279,15 @@ int32_t ScriptedInput::CreateDevice(DeviceKind kind, std::unique_ptr<InputDevice
 
 // ---- the whole backend ----------------------------------------------------------------------
 
-Platform::Platform() { previous_ = Install(Backend{&clock, &boxes, &windows, &input}); }
+Platform::Platform() {
+  previous_ = Install(Backend{&clock, &boxes, &windows, &input, &audio});
+  audio.Pump();  // starts the count at the current virtual time
+  clock.SetAdvanceHook([this] { audio.Pump(); });
+}
 
-Platform::~Platform() { Install(previous_); }
+Platform::~Platform() {
+  clock.SetAdvanceHook(nullptr);
+  Install(previous_);
+}
 
 }  // namespace plat::headless

@@ -113,6 +113,11 @@ InputSystem& input() {
   return *Active().input;
 }
 
+AudioSystem& audio() {
+  if (!Active().audio) Missing("audio system");
+  return *Active().audio;
+}
+
 void LogBoxToStderr(std::string_view textSjis, std::string_view captionSjis) {
   std::string line(1, '[');
   line.append(SjisToUtf8(captionSjis)).append("] ").append(SjisToUtf8(textSjis)).append(1, '\n');

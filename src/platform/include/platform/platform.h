@@ -3,6 +3,7 @@
 // The posix services (clock, stderr boxes) are installed by default so that tools and early
 // start-up work; the game program installs the SDL backend and the tests the headless one.
 #pragma once
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
@@ -15,18 +16,20 @@ struct Backend {
   Dialogs* dialogs = nullptr;
   WindowSystem* windows = nullptr;
   InputSystem* input = nullptr;
+  AudioSystem* audio = nullptr;
 };
 
 // Replaces the whole set and returns the previous one. A null clock or dialogs falls back to the
-// posix services; a null window or input system means there is none.
+// posix services; a null window, input or audio system means there is none.
 Backend Install(const Backend& backend);
 const Backend& Current();
 
 Clock& clock();
 Dialogs& dialogs();
-// These two abort with a message when no backend provides them.
+// These abort with a message when no backend provides them.
 WindowSystem& windows();
 InputSystem& input();
+AudioSystem& audio();
 
 // Shortcuts for the commonest calls.
 inline uint32_t TickCount() { return clock().TickCount(); }

@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/offline_audio.h"
 
 namespace plat::headless {
 
@@ -25,8 +27,13 @@ class VirtualClock final : public Clock {
   LocalTime Now() override { return localTime_; }
   int64_t UnixTime() override { return unixTime_; }
 
-  void Advance(uint32_t milliseconds) { nowMicros_ += int64_t{milliseconds} * 1000; }
-  void AdvanceMicros(int64_t micros) { nowMicros_ += micros; }
+  void Advance(uint32_t milliseconds) { AdvanceMicros(int64_t{milliseconds} * 1000); }
+  void AdvanceMicros(int64_t micros) {
+    nowMicros_ += micros;
+    if (onAdvance_) onAdvance_();
+  }
+  // Runs after every advance (the null audio output renders the time that passed).
+  void SetAdvanceHook(std::function<void()> hook) { onAdvance_ = std::move(hook); }
   // Simulates a system without a high-resolution counter.
   void SetPerformanceCounterAvailable(bool available) { counterAvailable_ = available; }
   void SetLocalTime(const LocalTime& t) { localTime_ = t; }
@@ -41,6 +48,7 @@ class VirtualClock final : public Clock {
   int64_t unixTime_ = 946684800;
   uint64_t totalSleptMs_ = 0;
   uint64_t sleepCalls_ = 0;
+  std::function<void()> onAdvance_;
 };
 
 struct BoxRecord {
@@ -190,6 +198,8 @@ class Platform {
   BoxLog boxes;
   HeadlessWindows windows;
   ScriptedInput input;
+  // The null audio output: mixes only as the virtual clock advances and captures the mix.
+  OfflineAudio audio{clock};
 
  private:
   Backend previous_;
