@@ -19,5 +19,10 @@ const char* SJ(const char* utf8) {
 
 plat::BoxAnswer ShowBox(plat::WindowHandle owner, std::string_view textSjis,
                         std::string_view captionSjis, plat::BoxButtons buttons) {
+  // A box whose owner is gone has no owner.
+  const plat::Backend& backend = plat::Current();
+  if (owner != plat::kNoWindow && (!backend.windows || !backend.windows->IsWindow(owner))) {
+    owner = plat::kNoWindow;
+  }
   return plat::dialogs().MessageBox(owner, textSjis, captionSjis, buttons);
 }
