@@ -8,8 +8,10 @@
 #include "platform/dialogs.h"
 #include "platform/types.h"
 
-// The Shift-JIS form of a UTF-8 literal; the pointer stays valid for the whole run.
+// The Shift-JIS form of a UTF-8 literal; the pointer stays valid for the whole run. Plain
+// literals are UTF-8 in this project's sources; u8 literals work too.
 const char* SJ(const char* utf8);
+inline const char* SJ(const char8_t* utf8) { return SJ(reinterpret_cast<const char*>(utf8)); }
 
 // A modal box; caption and text are Shift-JIS. Returns the answer.
 plat::BoxAnswer ShowBox(plat::WindowHandle owner, std::string_view textSjis,

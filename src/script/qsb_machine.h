@@ -201,6 +201,11 @@ class TQSBMachine {
   TQSBValue Pop();
 
   TString GetScriptName() const { return scriptName; }
+  // A call frame for the current script and pc; false when the stack is full or the name does
+  // not fit a frame.
+  bool PushCallFrame(bool restore);
+  // The top frame; false when the stack is empty.
+  bool PopCallFrame(TString& name, int32_t& returnIndex, bool& restore);
 
   // Checked accessors: an index outside the table shows the access-violation box with the
   // accessor's letter; a refused read gives 0 (or an empty buffer) and a refused write is dropped.
