@@ -160,3 +160,29 @@ TEST(Encoding, RoundTripsAndReplacesBadBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeadlessWindows, DisplayModeChangeAndRestore) {
+  plat::headless::Platform p;
+  EXPECT_EQ(plat::windows().ScreenBitsPerPixel(), 32);
+  ASSERT_EQ(plat::windows().ChangeDisplayMode(800, 600), 0);
+  EXPECT_TRUE(p.windows.DisplayChanged());
+  EXPECT_EQ(plat::windows().ScreenWidth(), 800);
+  plat::windows().RestoreDisplayMode();
+  EXPECT_EQ(plat::windows().ScreenWidth(), 1920);
+  EXPECT_EQ(plat::windows().ScreenHeight(), 1080);
+  p.windows.FailNextDisplayChange();
+  EXPECT_NE(plat::windows().ChangeDisplayMode(800, 600), 0);
+  EXPECT_FALSE(p.windows.DisplayChanged());
+}
+
+TEST(HeadlessShell, RecordsWhatWasOpened) {
+  plat::headless::Platform p;
+  EXPECT_TRUE(plat::shell().Open("https://example.com/"));
+  p.shell.SetResult(false);
+  EXPECT_FALSE(plat::shell().Open("/a/b"));
+  EXPECT_EQ(p.shell.Opened(), (std::vector<std::string>{"https://example.com/", "/a/b"}));
+}
+
+}  // namespace

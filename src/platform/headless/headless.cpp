@@ -1,5 +1,7 @@
 #include "headless/headless.h"
 
+#include "platform/blit_clip.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -140,6 +142,28 @@ Rect HeadlessWindows::AdjustForFrame(const Rect& client, uint32_t style) {
   return r;
 }
 
+int32_t HeadlessWindows::ChangeDisplayMode(int32_t width, int32_t height) {
+  if (failDisplayChange_) {
+    failDisplayChange_ = false;
+    return -1;
+  }
+  if (!displayChanged_) {
+    desktopWidth_ = screenWidth_;
+    desktopHeight_ = screenHeight_;
+  }
+  displayChanged_ = true;
+  screenWidth_ = width;
+  screenHeight_ = height;
+  return 0;
+}
+
+void HeadlessWindows::RestoreDisplayMode() {
+  if (!displayChanged_) return;
+  displayChanged_ = false;
+  screenWidth_ = desktopWidth_;
+  screenHeight_ = desktopHeight_;
+}
+
 void HeadlessWindows::Blit(WindowHandle window, int32_t x, int32_t y, int32_t width,
                            int32_t height, const ImageView& source, int32_t sourceX,
                            int32_t sourceY) {
@@ -147,22 +171,13 @@ void HeadlessWindows::Blit(WindowHandle window, int32_t x, int32_t y, int32_t wi
   if (it == windows_.end() || !source.bits) return;
   HeadlessWindow& w = it->second;
   ++w.blits;
-  // Clip against the source picture and the client area together.
-  if (sourceX < 0) { x -= sourceX; width += sourceX; sourceX = 0; }
-  if (sourceY < 0) { y -= sourceY; height += sourceY; sourceY = 0; }
-  if (x < 0) { sourceX -= x; width += x; x = 0; }
-  if (y < 0) { sourceY -= y; height += y; y = 0; }
-  width = std::min({width, source.width - sourceX, w.clientWidth - x});
-  height = std::min({height, source.height - sourceY, w.clientHeight - y});
-  if (width <= 0 || height <= 0) return;
-  for (int32_t row = 0; row < height; ++row) {
-    int32_t pictureRow = sourceY + row;
-    const uint8_t* src = source.bits +
-                         static_cast<ptrdiff_t>(source.height - 1 - pictureRow) * source.stride +
-                         static_cast<ptrdiff_t>(sourceX) * 3;
-    uint8_t* dst = &w.framebuffer[(static_cast<size_t>(y + row) * static_cast<size_t>(w.clientWidth) +
-                                   static_cast<size_t>(x)) * 3];
-    std::memcpy(dst, src, static_cast<size_t>(width) * 3);
+  BlitRect r{x, y, width, height, sourceX, sourceY};
+  if (!ClipBlit(r, source, w.clientWidth, w.clientHeight)) return;
+  for (int32_t row = 0; row < r.height; ++row) {
+    const uint8_t* src = PictureRow(source, r.sourceY + row) + static_cast<ptrdiff_t>(r.sourceX) * 3;
+    uint8_t* dst = &w.framebuffer[(static_cast<size_t>(r.y + row) * static_cast<size_t>(w.clientWidth) +
+                                   static_cast<size_t>(r.x)) * 3];
+    std::memcpy(dst, src, static_cast<size_t>(r.width) * 3);
   }
 }
 
@@ -280,7 +295,7 @@ int32_t ScriptedInput::CreateDevice(DeviceKind kind, std::unique_ptr<InputDevice
 // ---- the whole backend ----------------------------------------------------------------------
 
 Platform::Platform() {
-  previous_ = Install(Backend{&clock, &boxes, &windows, &input, &audio});
+  previous_ = Install(Backend{&clock, &boxes, &windows, &input, &audio, &shell});
   audio.Pump();  // starts the count at the current virtual time
   clock.SetAdvanceHook([this] { audio.Pump(); });
 }

@@ -80,7 +80,7 @@ StderrDialogs& DefaultDialogs() {
 }
 
 Backend& Active() {
-  static Backend backend{&DefaultClock(), &DefaultDialogs(), nullptr, nullptr};
+  static Backend backend{&DefaultClock(), &DefaultDialogs(), nullptr, nullptr, nullptr};
   return backend;
 }
 
@@ -116,6 +116,11 @@ InputSystem& input() {
 AudioSystem& audio() {
   if (!Active().audio) Missing("audio system");
   return *Active().audio;
+}
+
+Shell& shell() {
+  if (!Active().shell) Missing("shell");
+  return *Active().shell;
 }
 
 void LogBoxToStderr(std::string_view textSjis, std::string_view captionSjis) {

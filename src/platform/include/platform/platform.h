@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
+#include "platform/shell.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -17,6 +18,7 @@ struct Backend {
   WindowSystem* windows = nullptr;
   InputSystem* input = nullptr;
   AudioSystem* audio = nullptr;
+  Shell* shell = nullptr;
 };
 
 // Replaces the whole set and returns the previous one. A null clock or dialogs falls back to the
@@ -30,6 +32,7 @@ Dialogs& dialogs();
 WindowSystem& windows();
 InputSystem& input();
 AudioSystem& audio();
+Shell& shell();
 
 // Shortcuts for the commonest calls.
 inline uint32_t TickCount() { return clock().TickCount(); }

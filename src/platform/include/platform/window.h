@@ -44,6 +44,7 @@ enum class EventType : uint8_t {
   kPaint,         // the client area needs repainting
   kDestroy,       // the window was destroyed
   kQuit,          // the quit message posted by PostQuit; code in `code`
+  kTerminate,     // the system asks the program to end (SIGINT, SIGTERM): end without asking
 };
 
 struct Event {
@@ -87,6 +88,15 @@ class WindowSystem {
   virtual Rect AdjustForFrame(const Rect& client, uint32_t style) = 0;
   virtual int32_t ScreenWidth() = 0;
   virtual int32_t ScreenHeight() = 0;
+
+  // Display modes for full screen. The colour depth of the screen in bits per pixel.
+  virtual int32_t ScreenBitsPerPixel() = 0;
+  // Shows the windows full screen at width x height and the current depth: a real mode change
+  // where the display offers that mode, else the desktop's mode with the picture scaled. 0 on
+  // success, else the system's failure code.
+  virtual int32_t ChangeDisplayMode(int32_t width, int32_t height) = 0;
+  // Back to the desktop's own mode and the windows as they were; harmless when not changed.
+  virtual void RestoreDisplayMode() = 0;
 
   // Copies a width x height block of `source` starting at (sourceX, sourceY), counted from the
   // top of the picture, to (x, y) of the client area. Parts outside either are clipped.

@@ -117,6 +117,10 @@ class HeadlessWindows final : public WindowSystem {
   Rect AdjustForFrame(const Rect& client, uint32_t style) override;
   int32_t ScreenWidth() override { return screenWidth_; }
   int32_t ScreenHeight() override { return screenHeight_; }
+  int32_t ScreenBitsPerPixel() override { return bitsPerPixel_; }
+  // The mode change always succeeds unless a test made it fail; the screen then has that size.
+  int32_t ChangeDisplayMode(int32_t width, int32_t height) override;
+  void RestoreDisplayMode() override;
   void Blit(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
             const ImageView& source, int32_t sourceX, int32_t sourceY) override;
   void Present(WindowHandle window) override;
@@ -129,6 +133,9 @@ class HeadlessWindows final : public WindowSystem {
     screenWidth_ = width;
     screenHeight_ = height;
   }
+  void SetScreenBitsPerPixel(int32_t bits) { bitsPerPixel_ = bits; }
+  void FailNextDisplayChange() { failDisplayChange_ = true; }
+  bool DisplayChanged() const { return displayChanged_; }
   void FailNextRegistration() { failRegistration_ = true; }
   void FailNextCreation() { failCreation_ = true; }
   const HeadlessWindow* Find(WindowHandle window) const;
@@ -143,6 +150,11 @@ class HeadlessWindows final : public WindowSystem {
   WindowHandle nextHandle_ = 1;
   int32_t screenWidth_ = 1920;
   int32_t screenHeight_ = 1080;
+  int32_t desktopWidth_ = 1920;
+  int32_t desktopHeight_ = 1080;
+  int32_t bitsPerPixel_ = 32;
+  bool displayChanged_ = false;
+  bool failDisplayChange_ = false;
   bool failRegistration_ = false;
   bool failCreation_ = false;
 };
@@ -186,6 +198,21 @@ class ScriptedInput final : public InputSystem {
   InputState state_;
 };
 
+// Records what the engine asked to open.
+class RecordingShell final : public Shell {
+ public:
+  bool Open(std::string_view targetUtf8) override {
+    opened_.emplace_back(targetUtf8);
+    return result_;
+  }
+  const std::vector<std::string>& Opened() const { return opened_; }
+  void SetResult(bool result) { result_ = result; }
+
+ private:
+  std::vector<std::string> opened_;
+  bool result_ = true;
+};
+
 // The whole headless backend, installed for the lifetime of the object.
 class Platform {
  public:
@@ -200,6 +227,7 @@ class Platform {
   ScriptedInput input;
   // The null audio output: mixes only as the virtual clock advances and captures the mix.
   OfflineAudio audio{clock};
+  RecordingShell shell;
 
  private:
   Backend previous_;

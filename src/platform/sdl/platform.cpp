@@ -1,0 +1,53 @@
+#include <csignal>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace plat::sdl {
+namespace {
+
+struct sigaction gPreviousInt, gPreviousTerm;
+
+void OnTerminateSignal(int) { SdlWindows::RequestTerminate(); }
+
+}  // namespace
+
+Platform::Video::Video() {
+  // Closing the last window asks the close question; it must not end the program by itself.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // Presents come at the end of a pass that drew; waiting for the vertical blank would slow
+  // the frame loop, which paces itself.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Our own handlers turn SIGINT and SIGTERM into the terminate event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!ready) {
+    error = SDL_GetError();
+    // Events alone still serve the terminate request.
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
+  }
+  struct sigaction action {};
+  action.sa_handler = OnTerminateSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &gPreviousInt);
+  sigaction(SIGTERM, &action, &gPreviousTerm);
+}
+
+Platform::Video::~Video() {
+  sigaction(SIGINT, &gPreviousInt, nullptr);
+  sigaction(SIGTERM, &gPreviousTerm, nullptr);
+  SDL_QuitSubSystem(ready ? SDL_INIT_VIDEO : SDL_INIT_EVENTS);
+}
+
+Platform::Platform() {
+  Backend backend;
+  backend.dialogs = &dialogs;
+  backend.windows = &windows;
+  backend.input = &input;
+  backend.shell = &shell;
+  previous_ = Install(backend);
+}
+
+Platform::~Platform() { Install(previous_); }
+
+}  // namespace plat::sdl

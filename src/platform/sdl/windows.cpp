@@ -1,0 +1,422 @@
+#include <algorithm>
+#include <csignal>
+
+#include "platform/blit_clip.h"
+#include "platform/encoding.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace plat::sdl {
+namespace {
+
+volatile std::sig_atomic_t gTerminateRequested = 0;
+
+// The client area covers the rectangle of a dirty region so far and a new one.
+void Unite(SDL_Rect& dirty, const SDL_Rect& more) {
+  if (dirty.w <= 0 || dirty.h <= 0) {
+    dirty = more;
+    return;
+  }
+  SDL_Rect out;
+  SDL_UnionRect(&dirty, &more, &out);
+  dirty = out;
+}
+
+bool Framed(uint32_t windowStyle) { return (windowStyle & style::kCaption) == style::kCaption; }
+
+}  // namespace
+
+void SdlWindows::RequestTerminate() { gTerminateRequested = 1; }
+
+SdlWindows::~SdlWindows() {
+  for (auto& [handle, w] : windows_) Release(*w);
+  windows_.clear();
+  if (arrow_) SDL_FreeCursor(arrow_);
+}
+
+bool SdlWindows::RegisterClass(const WindowClass& windowClass) {
+  // Without a display nothing can be registered.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || windowClass.name.empty()) return false;
+  return classes_.emplace(windowClass.name, windowClass).second;
+}
+
+WindowHandle SdlWindows::CreateWindow(std::string_view className, std::string_view titleSjis,
+                                      uint32_t windowStyle, int32_t x, int32_t y,
+                                      int32_t outerWidth, int32_t outerHeight) {
+  auto cls = classes_.find(std::string(className));
+  if (cls == classes_.end()) return kNoWindow;
+  Rect frame = AdjustForFrame(Rect{}, windowStyle);
+  int32_t cw = outerWidth - frame.Width();
+  int32_t ch = outerHeight - frame.Height();
+  if (cw <= 0 || ch <= 0) return kNoWindow;
+
+  // Hidden until shown, as a window without the visible style is.
+  uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (!Framed(windowStyle)) flags |= SDL_WINDOW_BORDERLESS;
+  auto w = std::make_unique<Window>();
+  w->window = SDL_CreateWindow(SjisToUtf8(titleSjis).c_str(), x - frame.left, y - frame.top, cw, ch,
+                               flags);
+  if (!w->window) return kNoWindow;
+  w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+  if (!w->renderer) {
+    Release(*w);
+    return kNoWindow;
+  }
+  // The bars around the scaled picture are black whatever the class's background.
+  SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+  w->style = windowStyle;
+  w->background = cls->second.backgroundRgb & 0xFFFFFFu;
+  if (!ResizeClient(*w, cw, ch)) {
+    Release(*w);
+    return kNoWindow;
+  }
+  if (!arrow_) arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  if (arrow_ && cls->second.cursor == Cursor::kArrow) SDL_SetCursor(arrow_);
+
+  WindowHandle handle = nextHandle_++;
+  windows_.emplace(handle, std::move(w));
+  return handle;
+}
+
+bool SdlWindows::ResizeClient(Window& w, int32_t width, int32_t height) {
+  if (w.texture && width == w.width && height == w.height) return true;
+  SDL_Texture* texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
+                                           SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!texture) return false;
+  if (w.texture) SDL_DestroyTexture(w.texture);
+  w.texture = texture;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), w.background);
+  for (int32_t row = 0; row < std::min(height, w.height); ++row) {
+    std::copy_n(&w.pixels[static_cast<size_t>(row) * static_cast<size_t>(w.width)],
+                std::min(width, w.width), &pixels[static_cast<size_t>(row) * static_cast<size_t>(width)]);
+  }
+  w.pixels = std::move(pixels);
+  w.width = width;
+  w.height = height;
+  // Whatever the window's size in pixels (high DPI, full screen), the client is scaled into it
+  // with black bars, and mouse positions come back in client coordinates.
+  SDL_RenderSetLogicalSize(w.renderer, width, height);
+  w.dirty = SDL_Rect{0, 0, width, height};
+  return true;
+}
+
+void SdlWindows::Release(Window& w) {
+  if (w.texture) SDL_DestroyTexture(w.texture);
+  if (w.renderer) SDL_DestroyRenderer(w.renderer);
+  if (w.window) SDL_DestroyWindow(w.window);
+  w.texture = nullptr;
+  w.renderer = nullptr;
+  w.window = nullptr;
+}
+
+void SdlWindows::DestroyWindow(WindowHandle window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  Release(*it->second);
+  windows_.erase(it);
+  if (focused_.erase(window) != 0 && focused_.empty()) {
+    input_.SetActive(false);
+  }
+  Push(EventType::kDestroy, window);
+}
+
+SdlWindows::Window* SdlWindows::Find(WindowHandle window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+SDL_Window* SdlWindows::Native(WindowHandle window) const {
+  Window* w = Find(window);
+  return w ? w->window : nullptr;
+}
+
+SDL_Renderer* SdlWindows::Renderer(WindowHandle window) const {
+  Window* w = Find(window);
+  return w ? w->renderer : nullptr;
+}
+
+WindowHandle SdlWindows::FromId(uint32_t windowId) const {
+  for (const auto& [handle, w] : windows_) {
+    if (SDL_GetWindowID(w->window) == windowId) return handle;
+  }
+  return kNoWindow;
+}
+
+void SdlWindows::Show(WindowHandle window, ShowCommand command) {
+  Window* w = Find(window);
+  if (!w) return;
+  if (command == ShowCommand::kHide) {
+    SDL_HideWindow(w->window);
+    return;
+  }
+  SDL_ShowWindow(w->window);
+  if (command == ShowCommand::kShowNormal) SDL_RestoreWindow(w->window);
+  w->repaint = true;
+}
+
+void SdlWindows::SetForeground(WindowHandle window) {
+  if (Window* w = Find(window)) SDL_RaiseWindow(w->window);
+}
+
+void SdlWindows::SetTitle(WindowHandle window, std::string_view titleSjis) {
+  if (Window* w = Find(window)) SDL_SetWindowTitle(w->window, SjisToUtf8(titleSjis).c_str());
+}
+
+void SdlWindows::SetStyle(WindowHandle window, uint32_t windowStyle) {
+  Window* w = Find(window);
+  if (!w) return;
+  w->style = windowStyle;
+  SDL_SetWindowBordered(w->window, Framed(windowStyle) ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindows::Place(WindowHandle window, int32_t x, int32_t y, int32_t outerWidth,
+                       int32_t outerHeight, ZOrder zOrder) {
+  Window* w = Find(window);
+  if (!w) return;
+  if (zOrder == ZOrder::kTopmost || zOrder == ZOrder::kNotTopmost) {
+    SDL_SetWindowAlwaysOnTop(w->window, zOrder == ZOrder::kTopmost ? SDL_TRUE : SDL_FALSE);
+  }
+  // Full screen, SDL owns the window's geometry and gives it back when the mode is restored.
+  if (w->fullScreen) return;
+  Rect frame = AdjustForFrame(Rect{}, w->style);
+  int32_t cw = outerWidth - frame.Width();
+  int32_t ch = outerHeight - frame.Height();
+  if (cw <= 0 || ch <= 0) return;
+  SDL_SetWindowPosition(w->window, x - frame.left, y - frame.top);
+  SDL_SetWindowSize(w->window, cw, ch);
+  ResizeClient(*w, cw, ch);
+}
+
+Rect SdlWindows::ClientRect(WindowHandle window) {
+  Window* w = Find(window);
+  return w ? Rect{0, 0, w->width, w->height} : Rect{};
+}
+
+Rect SdlWindows::AdjustForFrame(const Rect& client, uint32_t) { return client; }
+
+int32_t SdlWindows::ScreenWidth() {
+  SDL_DisplayMode mode;
+  return SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.w : 0;
+}
+
+int32_t SdlWindows::ScreenHeight() {
+  SDL_DisplayMode mode;
+  return SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.h : 0;
+}
+
+int32_t SdlWindows::ScreenBitsPerPixel() {
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return 0;
+  // A desktop of 32-bit pixels reports 24 bits of colour; count it as 32, as it is stored.
+  int bytes = SDL_BYTESPERPIXEL(mode.format);
+  return bytes >= 3 ? bytes * 8 : static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format));
+}
+
+int32_t SdlWindows::ChangeDisplayMode(int32_t width, int32_t height) {
+  constexpr int32_t kChangeFailed = -1;
+  if (windows_.empty()) return kChangeFailed;
+  for (auto& [handle, w] : windows_) {
+    int display = SDL_GetWindowDisplayIndex(w->window);
+    SDL_DisplayMode current;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &current) != 0) return kChangeFailed;
+    // A real mode of that size and the current depth, else the desktop's mode scaled.
+    SDL_DisplayMode best{};
+    bool found = false;
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+      SDL_DisplayMode m;
+      if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+      if (m.w != width || m.h != height) continue;
+      if (SDL_BITSPERPIXEL(m.format) != SDL_BITSPERPIXEL(current.format)) continue;
+      if (!found || m.refresh_rate > best.refresh_rate) best = m;
+      found = true;
+    }
+    int result = -1;
+    if (found && SDL_SetWindowDisplayMode(w->window, &best) == 0) {
+      result = SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN);
+    }
+    if (result != 0) result = SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (result != 0) {
+      RestoreDisplayMode();
+      return kChangeFailed;
+    }
+    w->fullScreen = true;
+    w->repaint = true;
+  }
+  displayChanged_ = true;
+  return 0;
+}
+
+void SdlWindows::RestoreDisplayMode() {
+  for (auto& [handle, w] : windows_) {
+    if (!w->fullScreen) continue;
+    SDL_SetWindowFullscreen(w->window, 0);
+    w->fullScreen = false;
+    w->repaint = true;
+  }
+  displayChanged_ = false;
+}
+
+void SdlWindows::Blit(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const ImageView& source, int32_t sourceX, int32_t sourceY) {
+  Window* w = Find(window);
+  if (!w) return;
+  BlitRect r{x, y, width, height, sourceX, sourceY};
+  if (!ClipBlit(r, source, w->width, w->height)) return;
+  for (int32_t row = 0; row < r.height; ++row) {
+    const uint8_t* src = PictureRow(source, r.sourceY + row) + static_cast<ptrdiff_t>(r.sourceX) * 3;
+    uint32_t* dst = &w->pixels[static_cast<size_t>(r.y + row) * static_cast<size_t>(w->width) +
+                               static_cast<size_t>(r.x)];
+    for (int32_t i = 0; i < r.width; ++i, src += 3) {
+      dst[i] = uint32_t{src[0]} | uint32_t{src[1]} << 8 | uint32_t{src[2]} << 16;
+    }
+  }
+  Unite(w->dirty, SDL_Rect{r.x, r.y, r.width, r.height});
+}
+
+void SdlWindows::Present(WindowHandle window) {
+  Window* w = Find(window);
+  if (!w) return;
+  bool dirty = w->dirty.w > 0 && w->dirty.h > 0;
+  // Idle passes cost nothing: only a pass that drew, or a window that lost its picture, shows.
+  if (!dirty && !w->repaint) return;
+  if (dirty) {
+    const uint32_t* first = &w->pixels[static_cast<size_t>(w->dirty.y) * static_cast<size_t>(w->width) +
+                                       static_cast<size_t>(w->dirty.x)];
+    SDL_UpdateTexture(w->texture, &w->dirty, first, w->width * 4);
+  }
+  SDL_RenderClear(w->renderer);
+  SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+  SDL_RenderPresent(w->renderer);
+  w->dirty = SDL_Rect{0, 0, 0, 0};
+  w->repaint = false;
+  ++w->presents;
+}
+
+uint64_t SdlWindows::Presents(WindowHandle window) const {
+  Window* w = Find(window);
+  return w ? w->presents : 0;
+}
+
+std::array<uint8_t, 3> SdlWindows::Pixel(WindowHandle window, int32_t x, int32_t y) const {
+  Window* w = Find(window);
+  if (!w || x < 0 || y < 0 || x >= w->width || y >= w->height) return {0, 0, 0};
+  uint32_t p = w->pixels[static_cast<size_t>(y) * static_cast<size_t>(w->width) + static_cast<size_t>(x)];
+  return {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16)};
+}
+
+void SdlWindows::Push(EventType type, WindowHandle window) {
+  Event e;
+  e.type = type;
+  e.window = window;
+  events_.push_back(e);
+}
+
+void SdlWindows::Drain() {
+  if (gTerminateRequested) {
+    gTerminateRequested = 0;
+    Push(EventType::kTerminate, kNoWindow);
+  }
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  SDL_PumpEvents();
+  SDL_Event batch[64];
+  int n;
+  while ((n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < n; ++i) Translate(batch[i]);
+  }
+}
+
+void SdlWindows::Translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      Push(EventType::kTerminate, kNoWindow);
+      break;
+    case SDL_WINDOWEVENT: {
+      WindowHandle handle = FromId(e.window.windowID);
+      Window* w = Find(handle);
+      if (!w) break;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          Push(EventType::kClose, handle);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          w->repaint = true;
+          Push(EventType::kPaint, handle);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          w->repaint = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+          // The application is active while any of its windows has the focus.
+          bool wasActive = !focused_.empty();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            focused_.insert(handle);
+          } else {
+            focused_.erase(handle);
+          }
+          bool active = !focused_.empty();
+          if (active != wasActive) {
+            input_.SetActive(active);
+            Event activate;
+            activate.type = EventType::kActivateApp;
+            activate.window = handle;
+            activate.active = active;
+            events_.push_back(activate);
+          }
+          break;
+        }
+        default:
+          break;
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      // SDL's renderer has already mapped the position to client coordinates.
+      WindowHandle handle = FromId(e.motion.windowID);
+      Window* w = Find(handle);
+      input_.OnMotion(e.motion.xrel, e.motion.yrel);
+      if (!w || e.motion.x < 0 || e.motion.y < 0 || e.motion.x >= w->width || e.motion.y >= w->height) {
+        break;
+      }
+      Event move;
+      move.type = EventType::kMouseMove;
+      move.window = handle;
+      move.x = e.motion.x;
+      move.y = e.motion.y;
+      events_.push_back(move);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.repeat == 0) input_.OnKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      input_.OnButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    case SDL_MOUSEWHEEL: {
+      int32_t away = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) away = -away;
+      input_.OnWheel(away);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool SdlWindows::PollEvent(Event& event) {
+  if (events_.empty()) Drain();
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
+  return true;
+}
+
+void SdlWindows::PostQuit(int32_t code) {
+  Event e;
+  e.type = EventType::kQuit;
+  e.code = code;
+  events_.push_back(e);
+}
+
+}  // namespace plat::sdl
