@@ -13,8 +13,10 @@ class SdlTest : public testing::Test {
                                      plat::style::kSystemMenu | plat::style::kMinimizeBox;
 
   SdlTest() {
-    // The software renderer draws into the window surface, which tests can read back.
+    // The software renderer draws into the window surface, which tests can read back; the
+    // surface itself stays in memory rather than in a GL texture.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
   void SetUp() override {
