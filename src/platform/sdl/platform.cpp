@@ -5,8 +5,6 @@
 namespace plat::sdl {
 namespace {
 
-struct sigaction gPreviousInt, gPreviousTerm;
-
 void OnTerminateSignal(int) { SdlWindows::RequestTerminate(); }
 
 }  // namespace
@@ -20,22 +18,27 @@ Platform::Video::Video() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Our own handlers turn SIGINT and SIGTERM into the terminate event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A desktop window does not hold off the screen saver.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (!ready) {
     error = SDL_GetError();
     // Events alone still serve the terminate request.
     SDL_InitSubSystem(SDL_INIT_EVENTS);
+  } else {
+    // Keys reach the game as keys; an input method would take them for composing text.
+    SDL_StopTextInput();
   }
   struct sigaction action {};
   action.sa_handler = OnTerminateSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &gPreviousInt);
-  sigaction(SIGTERM, &action, &gPreviousTerm);
+  sigaction(SIGINT, &action, &previousInt);
+  sigaction(SIGTERM, &action, &previousTerm);
 }
 
 Platform::Video::~Video() {
-  sigaction(SIGINT, &gPreviousInt, nullptr);
-  sigaction(SIGTERM, &gPreviousTerm, nullptr);
+  sigaction(SIGINT, &previousInt, nullptr);
+  sigaction(SIGTERM, &previousTerm, nullptr);
   SDL_QuitSubSystem(ready ? SDL_INIT_VIDEO : SDL_INIT_EVENTS);
 }
 

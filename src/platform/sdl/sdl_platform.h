@@ -6,6 +6,7 @@
 // while the application is active (one of its windows has the keyboard focus).
 #pragma once
 #include <SDL.h>
+#include <signal.h>
 
 #include <array>
 #include <cstdint>
@@ -173,6 +174,7 @@ class Platform {
     Video& operator=(const Video&) = delete;
     bool ready = false;
     std::string error;
+    struct sigaction previousInt {}, previousTerm {};
   } video_;
 
  public:
