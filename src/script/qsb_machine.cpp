@@ -7,17 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "base/message_box.h"
 
 TQSBMachine* gScript = nullptr;
 
 namespace {
-
-int32_t LoadLE32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
 
 // Reads exactly `size` bytes; false for a null stream, a negative size or a short read.
 bool ReadWhole(std::FILE* stream, int32_t size, std::vector<uint8_t>& out) {
@@ -352,7 +347,7 @@ int32_t TQSBMachine::Run() {
   TQSBValue* const stack = operandStack.data();
   int32_t top = operandTop;
   int32_t at = pc;
-  int32_t budget = kRunBudget;
+  int32_t budget = runBudget;
   int32_t result = 0;
   if (at < 0) QSB_FAIL(kErrNegativePc);
 

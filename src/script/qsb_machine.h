@@ -164,7 +164,8 @@ class TQSBMachine {
  public:
   static constexpr int32_t kOperandStackSize = 2048;
   static constexpr int32_t kCallStackSize = 8;
-  // Instructions one Run call executes at most before it returns kRunYield.
+  // Instructions one Run call executes at most before it returns kRunYield (runBudget; tools
+  // that run untrusted scripts may lower it).
   static constexpr int32_t kRunBudget = 1000000;
   // Largest table a script information may declare (far above what games use; bounds memory).
   static constexpr int32_t kMaxTableCount = 1 << 20;
@@ -247,6 +248,7 @@ class TQSBMachine {
   std::unique_ptr<TQSBInstruction[]> instructions;
   std::unique_ptr<uint8_t[]> data;
   int32_t pc = 0;
+  int32_t runBudget = kRunBudget;
 
   // Indexed by TQSBTable; each is the size of its table (0: the table is absent).
   std::array<int32_t, kTableCount> counts{};

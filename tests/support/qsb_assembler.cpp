@@ -3,8 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
+
+#include "base/little_endian.h"
 
 namespace qsb {
 
@@ -14,16 +15,12 @@ Operand Text(std::string_view sjis) { return Operand{Operand::Form::kText, 0, 0,
 Operand Value(int32_t kind, int32_t index) { return Operand{Operand::Form::kValue, index, kind, {}}; }
 Operand Ref(int32_t kind, int32_t index) { return Operand{Operand::Form::kRef, index, kind, {}}; }
 
-void AppendLE32(std::vector<uint8_t>& out, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(u >> shift));
-}
-
 void PutLE32(std::vector<uint8_t>& out, size_t offset, int32_t value) {
   if (out.size() < offset + 4) out.resize(offset + 4);
-  const auto u = static_cast<uint32_t>(value);
-  for (size_t i = 0; i < 4; ++i) out[offset + i] = static_cast<uint8_t>(u >> (8 * i));
+  StoreLE32(out.data() + offset, static_cast<uint32_t>(value));
 }
+
+void AppendLE32(std::vector<uint8_t>& out, int32_t value) { PutLE32(out, out.size(), value); }
 
 Assembler& Assembler::Emit(int32_t opcode, int32_t a, int32_t b) {
   code_.push_back(TQSBInstruction{opcode, a, b});
@@ -129,12 +126,6 @@ const char* OpcodeName(int32_t opcode) {
 }
 
 namespace {
-
-int32_t LoadLE32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
 
 std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Line(const char* format, ...) {
