@@ -92,6 +92,14 @@ std::vector<uint8_t> RiffWriter::Bytes(int64_t riffSize) const {
   return out;
 }
 
+std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
+  std::vector<uint8_t> out;
+  for (const auto& part : parts) {
+    for (uint8_t b : part) out.push_back(b);
+  }
+  return out;
+}
+
 std::vector<uint8_t> WaveFile(const plat::WaveFormat& format, const std::vector<uint8_t>& data) {
   return RiffWriter().Format(format).Chunk("data", data).Bytes();
 }

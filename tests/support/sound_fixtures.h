@@ -31,6 +31,9 @@ class RiffWriter {
   std::vector<uint8_t> body_;
 };
 
+// The parts one after the other (a pack file of several entries, say).
+std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts);
+
 // The bytes of a plain PCM WAV file.
 std::vector<uint8_t> WaveFile(const plat::WaveFormat& format, const std::vector<uint8_t>& data);
 
