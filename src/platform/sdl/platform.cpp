@@ -48,6 +48,7 @@ Platform::Platform() {
   backend.windows = &windows;
   backend.input = &input;
   backend.shell = &shell;
+  backend.audio = &audio;
   previous_ = Install(backend);
 }
 

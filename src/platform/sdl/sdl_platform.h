@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/audio_sdl.h"
 
 namespace plat::sdl {
 
@@ -182,8 +183,8 @@ class Platform {
   SdlWindows windows{input};
   SdlDialogs dialogs{windows};
   SdlShell shell;
-  // The SDL audio system joins here: a member after `shell`, added to the Backend in the
-  // constructor and shut down by its own destructor before `video_` goes.
+  // Shut down by its own destructor before `video_` goes.
+  SdlAudio audio;
 
  private:
   Backend previous_;
