@@ -111,7 +111,7 @@ enum TQSBRunCode : int32_t {
   kRunHostCall = 2,    // the command number was pushed as {0, a}; pc stays on the instruction
   kRunLineMarker = 3,  // pc is past the marker; the line number was pushed as {0, a}
   kRunReturn = 4,      // OpStop; pc stays on it
-  // kRunBudget instructions ran without any of the above: pc is on the next instruction to run.
+  // runBudget instructions ran without any of the above: pc is on the next instruction to run.
   // Nothing is pushed; the caller simply runs the machine again on its next pass, so a script
   // loop without host calls cannot freeze the window.
   kRunYield = 5,
