@@ -1,0 +1,406 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/encoding.h"
+
+namespace plat {
+namespace {
+
+// A listing may have missed a change made within the same timestamp tick as the folder's last
+// modification; until the folder is this much older than the listing, a miss reads it again.
+constexpr int64_t kSettleNanoseconds = 2'000'000'000;
+
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// The case-folded form of a UTF-8 name: ASCII and full-width Latin capitals become small letters.
+std::string Fold(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0; i < out.size(); ++i) {
+    auto b = static_cast<uint8_t>(out[i]);
+    if (b >= 'A' && b <= 'Z') {
+      out[i] = static_cast<char>(b + 32);
+    } else if (b == 0xEF && i + 2 < out.size() && static_cast<uint8_t>(out[i + 1]) == 0xBC) {
+      // U+FF21..U+FF3A (EF BC A1..BA) fold to U+FF41..U+FF5A (EF BD 81..9A).
+      auto c = static_cast<uint8_t>(out[i + 2]);
+      if (c >= 0xA1 && c <= 0xBA) {
+        out[i + 1] = static_cast<char>(0xBD);
+        out[i + 2] = static_cast<char>(c - 0x20);
+      }
+      i += 2;
+    }
+  }
+  return out;
+}
+
+struct Listing {
+  int64_t modified = 0;  // the folder's modification time when read
+  bool settled = false;
+  std::unordered_map<std::string, std::vector<std::string>> byFold;
+};
+
+struct State {
+  std::mutex mutex;
+  bool located = false;
+  ProgramLocation location;
+  std::string engineFolder;
+  std::string engineStem;
+  std::unordered_map<std::string, Listing> listings;
+};
+
+State& Shared() {
+  static State state;
+  return state;
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
+std::string AbsoluteNormal(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) p = path;
+  std::string text = p.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string BaseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder of the running executable, for when nobody located the program.
+ProgramLocation ExecutableLocation() {
+  char buffer[PATH_MAX + 1];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+  std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(1, '/');
+  size_t slash = exe.rfind('/');
+  return ProgramLocation{exe.substr(0, slash + 1), std::string(StripExtension(exe.substr(slash + 1)))};
+}
+
+void InstallLocked(State& s, const ProgramLocation& location) {
+  s.location = location;
+  s.location.folder = WithSlash(location.folder);
+  s.engineFolder = EngineForm(s.location.folder);
+  s.engineStem = Utf8ToSjis(s.location.stem);
+  s.located = true;
+}
+
+void EnsureLocatedLocked(State& s) {
+  if (!s.located) InstallLocked(s, ExecutableLocation());
+}
+
+void ReadListing(const std::string& folder, int64_t modified, Listing& listing) {
+  listing.byFold.clear();
+  listing.modified = modified;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  listing.settled = Nanoseconds(now) - modified > kSettleNanoseconds;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    listing.byFold[Fold(name)].emplace_back(name);
+  }
+  ::closedir(dir);
+  for (auto& [fold, names] : listing.byFold) std::sort(names.begin(), names.end());
+}
+
+// The entries of `folder` whose names fold like `name`, the exact spelling first.
+std::vector<std::string> Candidates(State& s, const std::string& folder, const std::string& name) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    s.listings.erase(folder);
+    return {};
+  }
+  int64_t modified = Nanoseconds(st.st_mtim);
+  auto [it, fresh] = s.listings.try_emplace(folder);
+  Listing& listing = it->second;
+  if (fresh || listing.modified != modified) ReadListing(folder, modified, listing);
+  std::string key = Fold(name);
+  auto hit = listing.byFold.find(key);
+  if (hit == listing.byFold.end() && !listing.settled) {
+    ReadListing(folder, modified, listing);
+    hit = listing.byFold.find(key);
+  }
+  if (hit == listing.byFold.end()) return {};
+  std::vector<std::string> names = hit->second;
+  auto exact = std::find(names.begin(), names.end(), name);
+  if (exact != names.end()) std::rotate(names.begin(), exact, exact + 1);
+  return names;
+}
+
+// Splits the part of an engine path below the program folder into its components, resolving "."
+// and ".." lexically. False for a root, a drive, a NUL byte or a climb above the folder.
+bool SplitComponents(std::string_view rest, std::vector<std::string_view>& parts) {
+  size_t start = 0;
+  size_t i = 0;
+  auto finish = [&](size_t end) {
+    std::string_view part = rest.substr(start, end - start);
+    if (part.empty()) return start != 0;  // a leading separator is a root
+    if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) {
+      return false;
+    }
+    if (part == ".") return true;
+    if (part == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+      return true;
+    }
+    parts.push_back(part);
+    return true;
+  };
+  while (i < rest.size()) {
+    auto b = static_cast<uint8_t>(rest[i]);
+    if (IsLeadByte(b) && i + 1 < rest.size() && IsTrailByte(static_cast<uint8_t>(rest[i + 1]))) {
+      i += 2;
+    } else if (b == '\\' || b == '/') {
+      if (!finish(i)) return false;
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  // A name that ends with a separator names a folder, never a file.
+  return start != rest.size() && finish(rest.size());
+}
+
+bool ResolveLocked(State& s, std::string_view enginePath, PathUse use, std::string& nativePath) {
+  EnsureLocatedLocked(s);
+  if (enginePath.substr(0, s.engineFolder.size()) != s.engineFolder) return false;
+  std::vector<std::string_view> parts;
+  if (!SplitComponents(enginePath.substr(s.engineFolder.size()), parts) || parts.empty()) {
+    return false;
+  }
+  std::string path = s.location.folder;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string name = SjisToUtf8(parts[i]);
+    bool last = i + 1 == parts.size();
+    std::vector<std::string> names = Candidates(s, path, name);
+    const std::string* chosen = nullptr;
+    for (const std::string& candidate : names) {
+      std::string full = path + candidate;
+      if (last ? IsRegularFile(full) : IsDirectory(full)) {
+        chosen = &candidate;
+        break;
+      }
+    }
+    if (!chosen) {
+      // A new file may be written where nothing of that name exists yet.
+      if (!last || use != PathUse::kWriteFile || !names.empty()) return false;
+      nativePath = path + name;
+      return true;
+    }
+    path += *chosen;
+    if (!last) path.push_back('/');
+  }
+  nativePath = std::move(path);
+  return true;
+}
+
+bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
+  if (name.size() <= suffix.size()) return false;
+  std::string_view tail = name.substr(name.size() - suffix.size());
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    char c = tail[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+// The stem of the one regular file in `folder` whose name ends with `suffix`; empty when there is
+// none or more than one.
+std::string OnlyStemWithSuffix(const std::string& folder, std::string_view suffix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return {};
+  std::string stem;
+  int found = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (!EndsWithNoCase(name, suffix) || !IsRegularFile(folder + std::string(name))) continue;
+    if (++found == 1) stem = std::string(StripExtension(name));
+  }
+  ::closedir(dir);
+  return found == 1 ? stem : std::string();
+}
+
+// The folder that argv[0] was started from: its own folder when it names one, else the first
+// folder of PATH that holds it.
+std::string StartedFolder(const std::string& started) {
+  if (started.find('/') != std::string::npos) return AbsoluteNormal(started.substr(0, started.rfind('/') + 1));
+  if (!started.empty()) {
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "";
+    while (true) {
+      size_t colon = dirs.find(':');
+      // An empty entry of PATH is the current folder.
+      std::string dir = colon == 0 || dirs.empty() ? std::string(1, '.') : std::string(dirs.substr(0, colon));
+      std::string candidate = WithSlash(dir) + started;
+      if (IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return AbsoluteNormal(dir);
+      if (colon == std::string_view::npos) break;
+      dirs.remove_prefix(colon + 1);
+    }
+  }
+  return ExecutableLocation().folder;
+}
+
+}  // namespace
+
+std::string EngineForm(std::string_view nativePath) {
+  std::string text = Utf8ToSjis(nativePath);
+  // '/' is never a trail byte, so replacing it bytewise is safe.
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::string_view StripExtension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool LocateProgram(int argc, const char* const* argv, ProgramLocation& location,
+                   std::string& error) {
+  std::string started = argc > 0 && argv[0] ? argv[0] : "";
+  std::string startedStem(StripExtension(BaseName(started)));
+  if (argc > 2) {
+    error = "usage: " + BaseName(started) + " [game folder]";
+    return false;
+  }
+  if (argc == 2) {
+    std::string folder = AbsoluteNormal(argv[1]);
+    if (!IsDirectory(folder)) {
+      error = std::string("not a folder: ") + argv[1];
+      return false;
+    }
+    location.folder = WithSlash(folder);
+    location.stem = OnlyStemWithSuffix(location.folder, ".exe");
+    if (location.stem.empty()) location.stem = OnlyStemWithSuffix(location.folder, ".inf");
+    if (location.stem.empty()) location.stem = startedStem;
+    return true;
+  }
+  location.folder = WithSlash(StartedFolder(started));
+  location.stem = startedStem;
+  return true;
+}
+
+void SetProgramLocation(const ProgramLocation& location) {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  InstallLocked(s, location);
+  s.listings.clear();
+}
+
+ProgramLocation CurrentProgramLocation() {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  EnsureLocatedLocked(s);
+  return s.location;
+}
+
+std::string ProgramFolder() {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  EnsureLocatedLocked(s);
+  return s.engineFolder;
+}
+
+std::string ProgramStem() {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  EnsureLocatedLocked(s);
+  return s.engineStem;
+}
+
+bool ResolvePath(std::string_view enginePath, PathUse use, std::string& nativePath) {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return ResolveLocked(s, enginePath, use, nativePath);
+}
+
+std::FILE* OpenFile(std::string_view enginePath, const char* mode) {
+  bool writes = std::strpbrk(mode, "wa+") != nullptr;
+  std::string native;
+  if (!ResolvePath(enginePath, writes ? PathUse::kWriteFile : PathUse::kReadFile, native)) {
+    return nullptr;
+  }
+  std::string closeOnExec = std::string(mode) + "e";
+  return std::fopen(native.c_str(), closeOnExec.c_str());
+}
+
+FileHandle OpenFileHandle(std::string_view enginePath) {
+  std::string native;
+  if (!ResolvePath(enginePath, PathUse::kReadFile, native)) return kNoFile;
+  int fd;
+  do {
+    fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? kNoFile : fd;
+}
+
+void CloseFileHandle(FileHandle handle) {
+  if (handle != kNoFile) ::close(handle);
+}
+
+int64_t ReadFileHandle(FileHandle handle, void* buffer, size_t size) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(handle, out + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool SeekFileHandle(FileHandle handle, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+  return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+int64_t FileHandleSize(FileHandle handle) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+void ForgetDirectoryListings() {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.listings.clear();
+}
+
+}  // namespace plat

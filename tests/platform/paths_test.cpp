@@ -1,0 +1,200 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "file_fixture.h"
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = dir_.UseAsProgramFolder(); }
+  // The native path an engine name below the program folder resolves to; "-" when not found.
+  std::string Read(const std::string& name) const {
+    std::string native;
+    return plat::ResolvePath(folder_ + name, plat::PathUse::kReadFile, native) ? native.substr(dir_.Path().size()) : "-";
+  }
+  std::string Write(const std::string& name) const {
+    std::string native;
+    return plat::ResolvePath(folder_ + name, plat::PathUse::kWriteFile, native) ? native.substr(dir_.Path().size()) : "-";
+  }
+
+  TempFolder dir_;
+  std::string folder_;
+};
+
+TEST_F(PathsTest, ProgramFolderEngineForm) {
+  EXPECT_EQ(folder_.back(), '\\');
+  EXPECT_EQ(folder_.find('/'), std::string::npos);
+  EXPECT_EQ(plat::ProgramStem(), "crvnbody");
+}
+
+TEST_F(PathsTest, CaseVariantsOnDisk) {
+  dir_.Write("INIT.QSB", "a");
+  dir_.Write("Qsb/start.Qsb", "b");
+  dir_.Write("grp/BG.png", "c");
+  dir_.Write("grp/bg.PNG", "d");
+  dir_.Write("\xEF\xBC\xA1\xEF\xBC\xA2.PNG", "e");  // full-width "AB"
+  const std::pair<const char*, const char*> cases[] = {
+      {"INIT.QSB", "INIT.QSB"},
+      {"init.qsb", "INIT.QSB"},
+      {"QSB\\START.QSB", "Qsb/start.Qsb"},
+      {"qsb/Start.qsb", "Qsb/start.Qsb"},
+      {"grp\\BG.png", "grp/BG.png"},  // the exact spelling wins over another case variant
+      {"grp\\bg.PNG", "grp/bg.PNG"},
+      {"\x82\x81\x82\x82.png", "\xEF\xBC\xA1\xEF\xBC\xA2.PNG"},  // full-width "ab" in Shift-JIS
+      {"qsb\\..\\INIT.QSB", "INIT.QSB"},
+      {"grp\\\\.\\BG.png", "grp/BG.png"},
+      {"INIT", "-"},
+      {"INIT.QSB\\", "-"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(Read(name), expected) << name;
+  // Neither spelling is exact: the first in byte order is taken, the same every time.
+  EXPECT_EQ(Read("GRP\\BG.PNG"), "grp/BG.png");
+}
+
+TEST_F(PathsTest, ShiftJisNamesMatchUtf8Files) {
+  dir_.Write("\xE8\x83\x8C\xE6\x99\xAF.PNG", "bg");                // 背景.PNG
+  dir_.Write("\xE3\x82\xBD\xE3\x83\xA9/\xE8\xA1\xA8.OGG", "sky");  // ソラ/表.OGG
+  EXPECT_EQ(Read("\x94\x77\x8C\x69.PNG"), "\xE8\x83\x8C\xE6\x99\xAF.PNG");
+  // ソ and 表 end in the trail byte 0x5C, which is no separator.
+  EXPECT_EQ(Read("\x83\x5C\x83\x89\\\x95\x5C.ogg"), "\xE3\x82\xBD\xE3\x83\xA9/\xE8\xA1\xA8.OGG");
+}
+
+TEST_F(PathsTest, OnlyRegularFilesAreRead) {
+  dir_.MakeFolder("BG.PNG");
+  dir_.Write("sav/x", "");
+  EXPECT_EQ(Read("BG.PNG"), "-");
+  EXPECT_EQ(Read("sav"), "-");
+  EXPECT_EQ(Write("BG.PNG"), "-");
+  EXPECT_EQ(Write("SAV\\SAVE01.CRV"), "sav/SAVE01.CRV");
+  EXPECT_EQ(Write("nosuch\\SAVE01.CRV"), "-");
+  EXPECT_EQ(plat::OpenFile(folder_ + "BG.PNG", "rb"), nullptr);
+  EXPECT_EQ(plat::OpenFileHandle(folder_ + "BG.PNG"), plat::kNoFile);
+}
+
+TEST_F(PathsTest, NamesStayInsideTheProgramFolder) {
+  TempFolder outside;
+  outside.Write("secret.txt", "s");
+  std::string climb;
+  for (size_t i = 0; i < 12; ++i) climb += "..\\";
+  std::string outsideEngine = plat::EngineForm(outside.Path()) + "secret.txt";
+  const std::string cases[] = {
+      "..\\" + outside.Path().substr(outside.Path().find("corvane-test-")) + "secret.txt",
+      climb + outside.Path().substr(1) + "secret.txt",
+      "qsb\\..\\..\\x",
+      "\\etc\\passwd",
+      "/etc/passwd",
+      "C:\\x.txt",
+      "C:x.txt",
+      "grp\\..\\..",
+  };
+  for (const std::string& name : cases) {
+    EXPECT_EQ(Read(name), "-") << name;
+    EXPECT_EQ(Write(name), "-") << name;
+  }
+  std::string native;
+  EXPECT_FALSE(plat::ResolvePath(outsideEngine, plat::PathUse::kReadFile, native));
+  EXPECT_FALSE(plat::ResolvePath("secret.txt", plat::PathUse::kReadFile, native));
+}
+
+TEST_F(PathsTest, ListingsFollowChanges) {
+  dir_.Write("A.PNG", "a");
+  EXPECT_EQ(Read("a.png"), "A.PNG");
+  EXPECT_EQ(Read("b.png"), "-");
+  dir_.Write("B.PNG", "b");
+  EXPECT_EQ(Read("b.png"), "B.PNG");
+  std::filesystem::remove(dir_.Native("A.PNG"));
+  EXPECT_EQ(Read("a.png"), "-");
+  // A file written through the resolver is found at once.
+  std::FILE* f = plat::OpenFile(folder_ + "new.dat", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(Read("NEW.DAT"), "new.dat");
+}
+
+TEST(PathsHandles, ReadSeekSize) {
+  TempFolder dir;
+  std::string folder = dir.UseAsProgramFolder();
+  dir.Write("F.BIN", "0123456789");
+  plat::FileHandle h = plat::OpenFileHandle(folder + "f.bin");
+  ASSERT_NE(h, plat::kNoFile);
+  EXPECT_EQ(plat::FileHandleSize(h), 10);
+  ASSERT_TRUE(plat::SeekFileHandle(h, 7));
+  char buffer[8] = {};
+  EXPECT_EQ(plat::ReadFileHandle(h, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  plat::CloseFileHandle(h);
+}
+
+TEST(StripExtension, OnlyARealExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"crvnbody.exe", "crvnbody"}, {"corvane", "corvane"}, {".hidden", ".hidden"},
+      {"a.b.c", "a.b"},             {"x.", "x"},
+  };
+  for (const auto& [name, stem] : cases) EXPECT_EQ(plat::StripExtension(name), stem) << name;
+}
+
+// ---- the program folder and stem ----------------------------------------------------------------
+
+struct Located {
+  bool ok;
+  plat::ProgramLocation location;
+  std::string error;
+};
+
+Located Locate(std::initializer_list<const char*> args) {
+  std::vector<const char*> argv(args);
+  Located l{};
+  l.ok = plat::LocateProgram(static_cast<int>(argv.size()), argv.data(), l.location, l.error);
+  return l;
+}
+
+TEST(LocateProgram, FromTheStartedName) {
+  TempFolder dir;
+  dir.MakeFolder("game");
+  // A symlink placed in a game folder counts as that folder.
+  std::filesystem::create_symlink("/proc/self/exe", dir.Native("game/crvnbody.exe"));
+  std::string started = dir.Native("game/crvnbody.exe");
+  Located l = Locate({started.c_str()});
+  ASSERT_TRUE(l.ok);
+  EXPECT_EQ(l.location.folder, dir.Native("game/"));
+  EXPECT_EQ(l.location.stem, "crvnbody");
+
+  std::string plain = dir.Native("game/../game/corvane");
+  l = Locate({plain.c_str()});
+  EXPECT_EQ(l.location.folder, dir.Native("game/"));
+  EXPECT_EQ(l.location.stem, "corvane");
+}
+
+TEST(LocateProgram, FromAFolderArgument) {
+  TempFolder dir;
+  dir.Write("one/GAME.EXE", "");
+  dir.Write("one/other.INF", "");
+  dir.Write("two/A.exe", "");
+  dir.Write("two/B.EXE", "");
+  dir.Write("two/settings.inf", "");
+  dir.Write("three/readme.txt", "");
+  dir.MakeFolder("three/folder.exe");
+  struct Case {
+    const char* folder;
+    const char* stem;
+  };
+  const Case cases[] = {{"one", "GAME"}, {"two", "settings"}, {"three", "corvane"}};
+  for (const Case& c : cases) {
+    std::string arg = dir.Native(c.folder);
+    Located l = Locate({"/usr/bin/corvane", arg.c_str()});
+    ASSERT_TRUE(l.ok) << l.error;
+    EXPECT_EQ(l.location.folder, dir.Native(std::string(c.folder) + "/"));
+    EXPECT_EQ(l.location.stem, c.stem) << c.folder;
+  }
+  std::string file = dir.Native("three/readme.txt");
+  EXPECT_FALSE(Locate({"corvane", file.c_str()}).ok);
+  EXPECT_FALSE(Locate({"corvane", "a", "b"}).ok);
+}
+
+}  // namespace
