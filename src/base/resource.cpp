@@ -3,10 +3,12 @@
 #include <climits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/message_box.h"
 #include "base/pack.h"
 #include "base/startup_config.h"
+#include "script/qsb_machine.h"
 
 namespace {
 
@@ -26,6 +28,31 @@ TString Folder() { return gConfig ? gConfig->programFolder : TString(plat::Progr
 TPack* MainPack(int i) { return gPacks[i] && gPacks[i]->IsValid() ? gPacks[i] : nullptr; }
 
 void ShowNotFound(const TString& text) { ShowBox(plat::kNoWindow, text.View(), SJ("error")); }
+
+// ---- scripts --------------------------------------------------------------------------------------
+
+constexpr const char kInfoFile[] = "VOLAMEM.QSI";
+
+// A compiled script (or, with `info`, the script information) from a loose file into gScript.
+bool LoadScriptFile(const TString& path, bool info) {
+  int32_t size = GetFileSizeByName(path);
+  if (!gScript || size <= 0) return false;
+  std::FILE* stream = plat::OpenFile(path.View(), "rb");
+  if (!stream) return false;
+  bool ok = info ? gScript->ReadQSI(stream, size) : gScript->ReadQSB(stream, size);
+  std::fclose(stream);
+  return ok;
+}
+
+bool LoadScriptFromPack(const TString& name, bool info) {
+  TPack* pack = MainPack(0);
+  if (!gScript || !pack || !pack->Find(name, kPackTypeScript)) return false;
+  int32_t size = pack->GetSize();
+  if (size < 0) return false;
+  std::vector<uint8_t> image(static_cast<size_t>(size));
+  if (!pack->Read(image.data())) return false;
+  return info ? gScript->SetQSI(image.data(), image.size()) : gScript->SetQSB(image.data(), image.size());
+}
 
 // ---- images ---------------------------------------------------------------------------------------
 
@@ -96,6 +123,49 @@ int32_t GetFileSizeByName(const TString& path) {
   return size < 0 || size > INT32_MAX ? -1 : static_cast<int32_t>(size);
 }
 
+// ---- scripts --------------------------------------------------------------------------------------
+
+bool LoadQSBFromFile(const TString& path) { return LoadScriptFile(path, false); }
+bool LoadQSBFromPack(const TString& name) { return LoadScriptFromPack(name, false); }
+bool LoadVOLAMEMFromFile(const TString& path) { return LoadScriptFile(path, true); }
+bool LoadVOLAMEMFromPack() { return LoadScriptFromPack(TString(plat::StripExtension(kInfoFile)), true); }
+
+bool LoadQSBFile(const TString& name) {
+  if (!gScript) return false;
+  TString folder = Folder();
+  TString path = folder.Concat(name).ConcatText(".QSB");
+  TString scriptFolder = folder;
+  bool ok = false;
+  if (FileExists(path)) {
+    ok = LoadQSBFromFile(path);
+  } else if (MainPack(0)) {
+    // The first pack decides: a script missing from it is not looked for in the sub folder.
+    ok = LoadQSBFromPack(name);
+  } else {
+    scriptFolder = folder.ConcatText("qsb\\");
+    path = scriptFolder.Concat(name).ConcatText(".QSB");
+    if (!FileExists(path)) {
+      ShowNotFound(name.ConcatText(SJ(u8".QSBが見つかりません")));
+      return false;
+    }
+    ok = LoadQSBFromFile(path);
+  }
+  gScript->scriptFolder = scriptFolder;
+  gScript->scriptName = name;
+  return ok;
+}
+
+bool LoadVOLAMEMFile() {
+  TString folder = Folder();
+  TString path = folder.ConcatText(kInfoFile);
+  if (FileExists(path)) return LoadVOLAMEMFromFile(path);
+  if (MainPack(0)) return LoadVOLAMEMFromPack();
+  path = folder.ConcatText("qsb\\").ConcatText(kInfoFile);
+  if (FileExists(path)) return LoadVOLAMEMFromFile(path);
+  ShowNotFound(TString(kInfoFile).ConcatText(SJ(u8"が見つかりません")));
+  return false;
+}
+
 // ---- images ---------------------------------------------------------------------------------------
 
 bool LoadImageFromPack(const TString& name, TDIBSurface* surface, TPack* pack) {
@@ -119,7 +189,7 @@ bool LoadImageFile(const TString& name, TDIBSurface* surface) {
   }
   ok = LoadLooseImage(folder.ConcatText("grp\\").Concat(name), surface, found);
   if (found) return ok;
-  ShowNotFound(name.ConcatText(SJ(".PNG&BMPが見つかりません")));
+  ShowNotFound(name.ConcatText(SJ(u8".PNG&BMPが見つかりません")));
   return false;
 }
 
@@ -139,7 +209,7 @@ bool LoadSoundFromPack(const TString& name, int32_t channel) {
     }
     if (streaming) {
       plat::WindowHandle owner = Installed().mainWindow ? Installed().mainWindow() : plat::kNoWindow;
-      ShowBox(owner, SJ("Packfile中のOggのストリーミング再生はできません"), SJ("err"));
+      ShowBox(owner, SJ(u8"Packfile中のOggのストリーミング再生はできません"), SJ("err"));
       pack->Close();
       return false;
     }
