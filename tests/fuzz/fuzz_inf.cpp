@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "base/startup_config.h"
@@ -13,8 +14,9 @@ namespace {
 
 std::string& Folder() {
   static std::string folder = [] {
-    char pattern[] = "/tmp/fuzz-inf-XXXXXX";
-    std::string path = std::string(mkdtemp(pattern)) + "/";
+    // Below the working folder, which the fuzz runner removes afterwards.
+    std::string pattern = std::filesystem::current_path().string() + "/fuzz-inf-XXXXXX";
+    std::string path = std::string(mkdtemp(pattern.data())) + "/";
     plat::SetProgramLocation(plat::ProgramLocation{path, "crvnbody"});
     return path;
   }();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace {
 
 std::string& Folder() {
   static std::string folder = [] {
-    char pattern[] = "/tmp/fuzz-packlist-XXXXXX";
-    std::string path = std::string(mkdtemp(pattern)) + "/";
+    // Below the working folder, which the fuzz runner removes afterwards.
+    std::string pattern = std::filesystem::current_path().string() + "/fuzz-packlist-XXXXXX";
+    std::string path = std::string(mkdtemp(pattern.data())) + "/";
     plat::SetProgramLocation(plat::ProgramLocation{path, "fuzz"});
     return path;
   }();
