@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/little_endian.h"
+
 TPack* gPacks[3] = {nullptr, nullptr, nullptr};
 
 namespace {
 
 constexpr uint32_t kWordKey = uint32_t{kPackIndexKey} * 0x01010101u;
 constexpr uint32_t kLargestEntryEnd = 0x7FFFFFFFu;
-
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // Name bytes are scrambled up to the terminator; a byte equal to the key stays as it is, so that
 // no name byte becomes a terminator.
@@ -78,7 +72,7 @@ bool TPack::LoadList() {
     plat::CloseFileHandle(list);
     return false;
   }
-  uint32_t count = GetU32(header) ^ kWordKey;
+  uint32_t count = LoadLE32U(header) ^ kWordKey;
   // The list is untrusted: only the whole records it holds can become entries; the others would
   // stay empty and match nothing anyway.
   auto held = static_cast<uint64_t>(listSize - static_cast<int64_t>(kPackListHeaderSize)) / kPackEntrySize;
@@ -108,13 +102,13 @@ bool TPack::LoadList() {
   for (size_t i = 0; i < whole; ++i) {
     const uint8_t* r = &records[i * kPackEntrySize];
     TPackEntry& e = entries_[i];
-    e.offset = GetU32(r + kPackEntryOffsetField) ^ kWordKey;
-    e.size = GetU32(r + kPackEntrySizeField) ^ kWordKey;
+    e.offset = LoadLE32U(r + kPackEntryOffsetField) ^ kWordKey;
+    e.size = LoadLE32U(r + kPackEntrySizeField) ^ kWordKey;
     // A name without a terminator is cut at 63 bytes.
     std::memcpy(e.name, r + kPackEntryNameField, kPackEntryNameSize - 1);
     e.name[kPackEntryNameSize - 1] = '\0';
     ScrambleName(e.name);
-    e.type = static_cast<int32_t>(GetU32(r + kPackEntryTypeField));
+    e.type = static_cast<int32_t>(LoadLE32U(r + kPackEntryTypeField));
     uint64_t end = uint64_t{e.offset} + e.size;
     e.readable = end <= kLargestEntryEnd && dataSize >= 0 && end <= static_cast<uint64_t>(dataSize);
   }
@@ -275,15 +269,15 @@ int32_t TPackWriter::TypeFromName(const TString& name) {
 bool TPackWriter::WriteList() {
   if (dataName_.IsEmpty()) return false;
   std::vector<uint8_t> list(kPackListHeaderSize + entries_.size() * kPackEntrySize, 0);
-  PutU32(list.data(), static_cast<uint32_t>(entries_.size()) ^ kWordKey);
+  StoreLE32(list.data(), static_cast<uint32_t>(entries_.size()) ^ kWordKey);
   for (size_t i = 0; i < entries_.size(); ++i) {
     uint8_t* r = &list[kPackListHeaderSize + i * kPackEntrySize];
     TPackEntry e = entries_[i];
-    PutU32(r + kPackEntryOffsetField, e.offset ^ kWordKey);
-    PutU32(r + kPackEntrySizeField, e.size ^ kWordKey);
+    StoreLE32(r + kPackEntryOffsetField, e.offset ^ kWordKey);
+    StoreLE32(r + kPackEntrySizeField, e.size ^ kWordKey);
     ScrambleName(e.name);
     std::memcpy(r + kPackEntryNameField, e.name, kPackEntryNameSize);
-    PutU32(r + kPackEntryTypeField, static_cast<uint32_t>(e.type));
+    StoreLE32(r + kPackEntryTypeField, static_cast<uint32_t>(e.type));
   }
   std::FILE* out = plat::OpenFile(dataName_.ConcatText(".lst").View(), "wb");
   if (!out) return false;
