@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+inline uint16_t LoadLE16U(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
 inline uint32_t LoadLE32U(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace {
 
 constexpr uint32_t kChunkHeaderBytes = 8;
@@ -15,10 +17,13 @@ constexpr uint32_t kRiffHeaderBytes = 12;  // "RIFF", size, form type
 constexpr uint32_t kFormatBytes = 16;
 constexpr uint32_t kExtensibleFormatBytes = 40;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+// The format chunk's fields: tag 0, channels 2, rate 4, bytes per second 8, block 12, bits 14,
+// then extra size 16 and, in the extensible header, valid bits 18, channel mask 20, sub-format 24.
+constexpr uint32_t kExtraSizeAt = 16;
+constexpr uint32_t kSubFormatAt = 24;
+static_assert(kExtraSizeAt == kFormatBytes);
+static_assert(kSubFormatAt + sizeof plat::kPcmSubFormat == kExtensibleFormatBytes);
+static_assert(kExtensibleFormatBytes - kFormatBytes - 2 == 22);  // the extra size it declares
 
 }  // namespace
 
@@ -78,7 +83,7 @@ bool TWaveReader::ReadFormat() {
   uint32_t got = 0;
   if (!ReadAt(base_, kRiffHeaderBytes, h, got) || got != kRiffHeaderBytes) return false;
   if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0) return false;
-  riffEnd_ = std::min<int64_t>(limit_, base_ + kChunkHeaderBytes + Le32(h + 4));
+  riffEnd_ = std::min<int64_t>(limit_, base_ + kChunkHeaderBytes + LoadLE32U(h + 4));
   int64_t body = 0;
   uint32_t size = 0;
   if (!FindChunk("fmt ", body, size) || size < kFormatBytes) return false;
@@ -87,18 +92,18 @@ bool TWaveReader::ReadFormat() {
   uint32_t want = std::min(size, kExtensibleFormatBytes);
   if (!ReadAt(body, want, f, got) || got != want) return false;
   plat::WaveFormat w;
-  w.formatTag = Le16(f);
-  w.channels = Le16(f + 2);
-  w.samplesPerSec = Le32(f + 4);
-  w.avgBytesPerSec = Le32(f + 8);
-  w.blockAlign = Le16(f + 12);
-  w.bitsPerSample = Le16(f + 14);
-  if (size >= 18) w.extraSize = Le16(f + 16);
+  w.formatTag = LoadLE16U(f);
+  w.channels = LoadLE16U(f + 2);
+  w.samplesPerSec = LoadLE32U(f + 4);
+  w.avgBytesPerSec = LoadLE32U(f + 8);
+  w.blockAlign = LoadLE16U(f + 12);
+  w.bitsPerSample = LoadLE16U(f + 14);
+  if (size >= kExtraSizeAt + 2) w.extraSize = LoadLE16U(f + kExtraSizeAt);
   if (w.formatTag == plat::kWaveFormatExtensible && size >= kExtensibleFormatBytes &&
       w.extraSize >= 22) {
-    w.validBitsPerSample = Le16(f + 18);
-    w.channelMask = Le32(f + 20);
-    std::memcpy(w.subFormat, f + 24, 16);
+    w.validBitsPerSample = LoadLE16U(f + 18);
+    w.channelMask = LoadLE32U(f + 20);
+    std::memcpy(w.subFormat, f + kSubFormatAt, sizeof w.subFormat);
   } else if (w.formatTag == plat::kWaveFormatExtensible) {
     w.extraSize = 0;  // an extensible tag without its fields names no sub-format
   }
@@ -115,7 +120,7 @@ bool TWaveReader::FindChunk(const char* id, int64_t& body, uint32_t& size) {
     uint8_t h[kChunkHeaderBytes];
     uint32_t got = 0;
     if (!ReadAt(at, kChunkHeaderBytes, h, got) || got != kChunkHeaderBytes) return false;
-    uint32_t declared = Le32(h + 4);
+    uint32_t declared = LoadLE32U(h + 4);
     if (std::memcmp(h, id, 4) == 0) {
       body = at + kChunkHeaderBytes;
       size = declared;
