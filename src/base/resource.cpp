@@ -9,12 +9,13 @@
 #include "base/pack.h"
 #include "base/startup_config.h"
 #include "script/qsb_machine.h"
+#include "sound/sound_manager.h"
 
 namespace {
 
 struct Seams {
   TImageReaders images;
-  TSoundLoaders sounds;
+  TSoundLoaders sounds = DefaultSoundLoaders();
   std::function<plat::WindowHandle()> mainWindow;
 };
 
@@ -220,7 +221,7 @@ bool LoadSoundFromPack(const TString& name, int32_t channel) {
   // A WAV entry: the channel positions the handle itself.
   if (size < 0 || !pack->Open(TPack::kHandleStream)) return false;
   if (streaming) {
-    bool ok = s.openWaveStreamHandle && s.openWaveStreamHandle(channel, pack->Handle(), pack->CurrentOffset());
+    bool ok = s.openWaveStreamHandle && s.openWaveStreamHandle(channel, pack->Handle(), pack->CurrentOffset(), size);
     if (ok) {
       pack->HandOverHandle();
     } else {
@@ -228,7 +229,7 @@ bool LoadSoundFromPack(const TString& name, int32_t channel) {
     }
     return ok;
   }
-  bool ok = s.loadWaveHandle && s.loadWaveHandle(channel, pack->Handle(), pack->CurrentOffset());
+  bool ok = s.loadWaveHandle && s.loadWaveHandle(channel, pack->Handle(), pack->CurrentOffset(), size);
   pack->Close();
   return ok;
 }
@@ -244,6 +245,44 @@ bool LoadSoundFile(const TString& name, int32_t channel) {
 }
 
 // ---- seams ----------------------------------------------------------------------------------------
+
+namespace {
+
+// A loader of a loose sound file: gSound's channel, given the file's native path.
+template <typename Load>
+std::function<bool(int32_t, const TString&)> LooseLoader(Load load) {
+  return [load](int32_t channel, const TString& path) {
+    TDSBuffer* buffer = gSound ? gSound->Channel(channel) : nullptr;
+    std::string native;
+    if (!buffer || !plat::ResolvePath(path.View(), plat::PathUse::kReadFile, native)) return false;
+    return (buffer->*load)(native.c_str(), gSound->device.get());
+  };
+}
+
+template <typename Load>
+std::function<bool(int32_t, plat::FileHandle, uint32_t, int32_t)> HandleLoader(Load load) {
+  return [load](int32_t channel, plat::FileHandle handle, uint32_t offset, int32_t size) {
+    TDSBuffer* buffer = gSound ? gSound->Channel(channel) : nullptr;
+    return buffer && (buffer->*load)(handle, offset, gSound->device.get(), size);
+  };
+}
+
+}  // namespace
+
+TSoundLoaders DefaultSoundLoaders() {
+  TSoundLoaders s;
+  s.loadOggFile = LooseLoader(&TDSBuffer::LoadOggFile);
+  s.openOggStreamFile = LooseLoader(&TDSBuffer::OpenOggStreamFile);
+  s.loadWaveFile = LooseLoader(&TDSBuffer::LoadWaveFile);
+  s.openWaveStreamFile = LooseLoader(&TDSBuffer::OpenWaveStreamFile);
+  s.loadOggHandle = [](int32_t channel, std::FILE* stream, int32_t size) {
+    TDSBuffer* buffer = gSound ? gSound->Channel(channel) : nullptr;
+    return buffer && size >= 0 && buffer->LoadOggHandle(stream, static_cast<uint32_t>(size), gSound->device.get());
+  };
+  s.loadWaveHandle = HandleLoader(&TDSBuffer::LoadWaveHandle);
+  s.openWaveStreamHandle = HandleLoader(&TDSBuffer::OpenWaveStreamHandle);
+  return s;
+}
 
 void SetImageReaders(TImageReaders readers) { Installed().images = std::move(readers); }
 void SetSoundLoaders(TSoundLoaders loaders) { Installed().sounds = std::move(loaders); }

@@ -47,10 +47,10 @@ struct TImageReaders {
 };
 void SetImageReaders(TImageReaders readers);
 
-// The sound channels as the lookup sees them. Loose files are named by engine path and opened by
-// the loader. Pack entries come as the pack's stdio stream, positioned at the entry, with the
-// entry's size (Ogg Vorbis), or as the pack's file handle with the entry's offset (WAV).
-// loadWaveHandle only reads through the handle. openWaveStreamHandle takes the handle over when it
+// The sound channels as the lookup sees them. Loose files are named by engine path. Pack entries
+// come as the pack's stdio stream, positioned at the entry, with the entry's size (Ogg Vorbis), or
+// as the pack's file handle with the entry's offset and size (WAV). loadWaveHandle only reads
+// through the handle. openWaveStreamHandle takes the handle over when it
 // succeeds (the channel then closes it when it is released, and the pack no longer does); when it
 // fails it must neither keep nor close the handle, and the lookup closes it.
 struct TSoundLoaders {
@@ -62,9 +62,12 @@ struct TSoundLoaders {
   std::function<bool(int32_t channel, const TString& path)> loadWaveFile;
   std::function<bool(int32_t channel, const TString& path)> openWaveStreamFile;
   std::function<bool(int32_t channel, std::FILE* stream, int32_t size)> loadOggHandle;
-  std::function<bool(int32_t channel, plat::FileHandle handle, uint32_t offset)> loadWaveHandle;
-  std::function<bool(int32_t channel, plat::FileHandle handle, uint32_t offset)> openWaveStreamHandle;
+  std::function<bool(int32_t channel, plat::FileHandle handle, uint32_t offset, int32_t size)> loadWaveHandle;
+  std::function<bool(int32_t channel, plat::FileHandle handle, uint32_t offset, int32_t size)> openWaveStreamHandle;
 };
+// The loaders of gSound's channels (TDSBuffer), installed from the start; the channel records
+// (sound-pack index, streaming flag) and the sound packs are left empty: no pack, not streaming.
+TSoundLoaders DefaultSoundLoaders();
 void SetSoundLoaders(TSoundLoaders loaders);
 
 // The main window, owner of the box that refuses streaming an Ogg Vorbis entry of a pack.

@@ -17,6 +17,8 @@
 #include "platform/encoding.h"
 #include "qsb_assembler.h"
 #include "script/qsb_machine.h"
+#include "sound/sound_manager.h"
+#include "sound_fixtures.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ class Game {
     gConfig = nullptr;
     gScript = nullptr;
     SetImageReaders({});
-    SetSoundLoaders({});
+    SetSoundLoaders(DefaultSoundLoaders());
     SetMainWindowLookup(nullptr);
   }
 
@@ -314,11 +316,11 @@ void InstallFakeSound(FakeChannels& fake) {
     gFake->calls.push_back("loadOggHandle:" + bytes);
     return true;
   };
-  s.loadWaveHandle = [](int32_t, plat::FileHandle h, uint32_t offset) {
+  s.loadWaveHandle = [](int32_t, plat::FileHandle h, uint32_t offset, int32_t) {
     gFake->calls.push_back("loadWaveHandle:" + ReadAt(h, offset, 6));
     return true;
   };
-  s.openWaveStreamHandle = [](int32_t, plat::FileHandle h, uint32_t offset) {
+  s.openWaveStreamHandle = [](int32_t, plat::FileHandle h, uint32_t offset, int32_t) {
     gFake->calls.push_back("streamWaveHandle:" + ReadAt(h, offset, 6));
     gFake->offered = h;
     if (gFake->streamOpens) gFake->handedOver = h;
@@ -404,6 +406,31 @@ TEST(LoadSoundFile, StreamingWaveFromAPackHandsTheHandleOver) {
   EXPECT_EQ(pack->Handle(), plat::kNoFile);
   ASSERT_TRUE(pack->Open(TPack::kHandleStream));
   pack->Close();
+}
+
+TEST(LoadSoundFile, DefaultLoadersFillTheChannelsOfGSound) {
+  Game game;
+  ASSERT_TRUE(CreateSoundManager(game.MakeWindow()));
+  ASSERT_TRUE(gSound->CreateChannels(2));
+  plat::WaveFormat format = fixtures::PcmFormat(1, 16, 22050);
+  std::vector<uint8_t> wave = fixtures::WaveFile(format, fixtures::Tone(format, 2205, 1000));  // 100 ms
+  game.Write("snd/SE.WAV", std::string(wave.begin(), wave.end()));
+  EXPECT_TRUE(LoadSoundFile(TString("se"), 0));
+  EXPECT_EQ(gSound->Channel(0)->length, 100u);
+
+  std::unique_ptr<TPack> pack =
+      game.MakePack("voice.pak", {{"X.WAV", "xxxxxx"}, {"VOICE.WAV", std::string(wave.begin(), wave.end())}});
+  TSoundLoaders loaders = DefaultSoundLoaders();
+  loaders.soundPackIndex = [](int32_t) { return 0; };
+  static TPack* soundPack;
+  soundPack = pack.get();
+  loaders.soundPack = [](int32_t) { return soundPack; };
+  SetSoundLoaders(loaders);
+  EXPECT_TRUE(LoadSoundFile(TString("voice"), 1));
+  EXPECT_EQ(gSound->Channel(1)->length, 100u);
+  EXPECT_EQ(pack->Handle(), plat::kNoFile);
+  EXPECT_FALSE(LoadSoundFile(TString("voice"), 5));  // no such channel
+  ReleaseSoundManager();
 }
 
 TEST(FileHelpers, ExistsAndSize) {
