@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "headless/headless.h"
+#include "file_fixture.h"
 #include "sound_fixtures.h"
 
 namespace {
@@ -440,14 +441,14 @@ TEST(AudioOutput, FailuresOnRequest) {
 
 TEST(AudioOutput, WavRecordingMatchesTheMix) {
   AudioFixture f;
-  fixtures::TempDir dir;
-  ASSERT_TRUE(f.p.audio.RecordTo(dir.File("mix.wav")));
+  TempFolder dir;
+  ASSERT_TRUE(f.p.audio.RecordTo(dir.Native("mix.wav")));
   WaveFormat fmt = PcmFormat(1, 16, 22050);
   auto b = f.Buffer(fmt, Tone(fmt, 2205, 1000));
   b->Play(0);
   f.p.clock.Advance(200);
   ASSERT_TRUE(f.p.audio.StopRecording());
-  auto bytes = fixtures::ReadFile(dir.File("mix.wav"));
+  auto bytes = fixtures::ReadFile(dir.Native("mix.wav"));
   ASSERT_EQ(bytes.size(), 44u + 8820u * 4);
   EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
   EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);

@@ -10,6 +10,7 @@
 
 #include "base/message_box.h"
 #include "headless/headless.h"
+#include "file_fixture.h"
 #include "sound_fixtures.h"
 
 namespace {
@@ -19,7 +20,7 @@ using fixtures::Tone;
 
 struct SoundFixture {
   plat::headless::Platform p;
-  fixtures::TempDir dir;
+  TempFolder dir;
   plat::WindowHandle window = 7;
 
   SoundFixture() { p.boxes.SetEcho(false); }
@@ -27,7 +28,7 @@ struct SoundFixture {
 
   std::string Wave(const std::string& name, const plat::WaveFormat& fmt,
                    const std::vector<uint8_t>& pcm) {
-    std::string path = dir.File(name);
+    std::string path = dir.Native(name);
     EXPECT_TRUE(fixtures::WriteFile(path, fixtures::WaveFile(fmt, pcm)));
     return path;
   }
@@ -171,8 +172,8 @@ TEST(SoundManager, LoadsThatFail) {
   EXPECT_FALSE(ch.LoadWaveFile(empty.c_str(), f.Device()));
   EXPECT_TRUE(ch.IsEmpty());
   EXPECT_FALSE(ch.LoadWaveFile(tiny.c_str(), f.Device()));
-  EXPECT_FALSE(ch.LoadWaveFile(f.dir.File("absent.wav").c_str(), f.Device()));
-  std::string junk = f.dir.File("junk.wav");
+  EXPECT_FALSE(ch.LoadWaveFile(f.dir.Native("absent.wav").c_str(), f.Device()));
+  std::string junk = f.dir.Native("junk.wav");
   ASSERT_TRUE(fixtures::WriteFile(junk, std::vector<uint8_t>(100, 'x')));
   EXPECT_FALSE(ch.LoadWaveFile(junk.c_str(), f.Device()));
   // Ogg Vorbis and streaming are not built yet: the loads fail, for the caller to report.
@@ -193,7 +194,7 @@ TEST(SoundManager, WaveFromAnOpenFile) {
   ASSERT_TRUE(gSound->CreateChannels(1));
   plat::WaveFormat fmt = PcmFormat(2, 8, 44100);
   auto entry = fixtures::WaveFile(fmt, Tone(fmt, 4410, 1000));
-  std::string path = f.dir.File("pack.dat");
+  std::string path = f.dir.Native("pack.dat");
   ASSERT_TRUE(fixtures::WriteFile(path, fixtures::Concat({std::vector<uint8_t>(999, 7), entry})));
   int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);

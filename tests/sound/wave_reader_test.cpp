@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "file_fixture.h"
 #include "sound_fixtures.h"
 
 namespace {
 
 using fixtures::PcmFormat;
 using fixtures::RiffWriter;
-using fixtures::TempDir;
 using fixtures::Tone;
 
 std::string Numbered(const char* stem, int n, const char* extension) {
@@ -32,7 +32,7 @@ std::vector<uint8_t> ReadAll(TWaveReader& r) {
 
 // Every playable combination, converted from our own raw PCM by sox, reads back unchanged.
 TEST(WaveReader, FilesMadeBySox) {
-  TempDir dir;
+  TempFolder dir;
   int n = 0;
   for (uint16_t bits : {8, 16}) {
     for (uint16_t channels : {1, 2}) {
@@ -40,8 +40,8 @@ TEST(WaveReader, FilesMadeBySox) {
         SCOPED_TRACE(testing::Message() << bits << "bit " << channels << "ch " << rate);
         plat::WaveFormat fmt = PcmFormat(channels, bits, rate);
         auto pcm = Tone(fmt, rate / 10 + 1, 1000);
-        std::string raw = dir.File(Numbered("in", n, ".raw"));
-        std::string wav = dir.File(Numbered("out", n++, ".wav"));
+        std::string raw = dir.Native(Numbered("in", n, ".raw"));
+        std::string wav = dir.Native(Numbered("out", n++, ".wav"));
         ASSERT_TRUE(fixtures::WriteFile(raw, pcm));
         std::ostringstream command;
         command << "sox -t raw -r " << rate << " -e " << (bits == 8 ? "unsigned" : "signed")
@@ -67,7 +67,7 @@ TEST(WaveReader, FilesMadeBySox) {
 // The extensible header with the PCM sub-format, as ffmpeg writes it for a mono stream with a
 // named speaker and for rates above 48 kHz.
 TEST(WaveReader, ExtensibleFromFfmpeg) {
-  TempDir dir;
+  TempFolder dir;
   struct Case {
     const char* args;
     uint16_t channels;
@@ -76,7 +76,7 @@ TEST(WaveReader, ExtensibleFromFfmpeg) {
                {"-ar 96000 -ac 2", 2, 96000}};
   int n = 0;
   for (const Case& c : cases) {
-    std::string wav = dir.File(Numbered("ext", n++, ".wav"));
+    std::string wav = dir.Native(Numbered("ext", n++, ".wav"));
     std::ostringstream command;
     command << "ffmpeg -loglevel error -y -f lavfi -i sine=f=1000:d=0.2 " << c.args
             << " -c:a pcm_s16le '" << wav << "'";
@@ -98,7 +98,7 @@ TEST(WaveReader, ExtensibleFromFfmpeg) {
   fmt.channelMask = 3;
   std::memcpy(fmt.subFormat, plat::kPcmSubFormat, 16);
   auto pcm = Tone(fmt, 300, 500);
-  std::string path = dir.File("own.wav");
+  std::string path = dir.Native("own.wav");
   ASSERT_TRUE(fixtures::WriteFile(path, RiffWriter().Format(fmt).Chunk("data", pcm).Bytes()));
   TWaveReader r;
   ASSERT_TRUE(r.OpenFile(path.c_str()));
@@ -173,11 +173,11 @@ TEST(WaveReader, MalformedFilesFailCleanly) {
       {"fmt after a chunk", RiffWriter().Chunk("junk", {9}).Format(good).Chunk("data", data).Bytes(), true, true, 400},
       {"empty data", RiffWriter().Format(good).Chunk("data", {}).Bytes(), true, true, 0},
   };
-  TempDir dir;
+  TempFolder dir;
   int n = 0;
   for (const Malformed& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = dir.File(Numbered("m", n++, ".wav"));
+    std::string path = dir.Native(Numbered("m", n++, ".wav"));
     ASSERT_TRUE(fixtures::WriteFile(path, c.bytes));
     TWaveReader r;
     EXPECT_EQ(r.OpenFile(path.c_str()), c.opens);
@@ -192,17 +192,17 @@ TEST(WaveReader, MalformedFilesFailCleanly) {
     }
   }
   TWaveReader missing;
-  EXPECT_FALSE(missing.OpenFile(dir.File("absent.wav").c_str()));
-  EXPECT_FALSE(missing.OpenFile(dir.path().c_str()));  // a folder
+  EXPECT_FALSE(missing.OpenFile(dir.Native("absent.wav").c_str()));
+  EXPECT_FALSE(missing.OpenFile(dir.Path().c_str()));  // a folder
   EXPECT_FALSE(missing.FindData());
 }
 
 TEST(WaveReader, LoopedReads) {
-  TempDir dir;
+  TempFolder dir;
   plat::WaveFormat fmt = PcmFormat(1, 8, 8000);
   std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   // A chunk after the data must never be read as samples.
-  std::string path = dir.File("loop.wav");
+  std::string path = dir.Native("loop.wav");
   ASSERT_TRUE(fixtures::WriteFile(
       path, RiffWriter().Format(fmt).Chunk("data", data).Chunk("LIST", std::vector<uint8_t>(40, 0xEE)).Bytes()));
   TWaveReader r;
@@ -232,13 +232,13 @@ TEST(WaveReader, LoopedReads) {
 // A WAV inside a larger file, as in a sound pack: chunk positions are the file's, looping goes
 // back to this entry's data, and the caller's descriptor stays open and unmoved.
 TEST(WaveReader, EntryInsideAPack) {
-  TempDir dir;
+  TempFolder dir;
   plat::WaveFormat fmt = PcmFormat(1, 8, 8000);
   std::vector<uint8_t> data = {10, 20, 30, 40, 50, 60};
   auto entry = RiffWriter().Format(fmt).ChunkWithSize("data", 1000, data).Bytes(0x7FFFFFFF);
   auto next = RiffWriter().Format(fmt).Chunk("data", std::vector<uint8_t>(100, 0xCD)).Bytes();
   auto pack = fixtures::Concat({std::vector<uint8_t>(1234, 0xAB), entry, next});
-  std::string path = dir.File("pack.dat");
+  std::string path = dir.Native("pack.dat");
   ASSERT_TRUE(fixtures::WriteFile(path, pack));
   int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);

@@ -1,5 +1,5 @@
 // Sound fixtures made by code: PCM tones, RIFF/WAVE files chunk by chunk (also malformed ones),
-// measurements of a captured mix, and a temporary folder per test.
+// and measurements of a captured mix.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,20 +42,6 @@ double Rms(const std::vector<int16_t>& stereo, int channel, size_t firstFrame, s
 int PeakAbs(const std::vector<int16_t>& stereo, int channel, size_t firstFrame, size_t frames);
 // Sign changes of one channel in the range.
 int ZeroCrossings(const std::vector<int16_t>& stereo, int channel, size_t firstFrame, size_t frames);
-
-// A fresh folder under the temporary directory, removed with its contents on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
