@@ -40,13 +40,15 @@ void InstallSoundLoaders() {
     TDSBuffer* ch = ChannelOf(channel);
     return ch && size >= 0 && ch->LoadOggHandle(stream, static_cast<uint32_t>(size), Device());
   };
-  s.loadWaveHandle = [](int32_t channel, plat::FileHandle handle, uint32_t offset) {
+  // The entry's size bounds the WAV, so a lying header never reads into the next entry.
+  s.loadWaveHandle = [](int32_t channel, plat::FileHandle handle, uint32_t offset, int32_t size) {
     TDSBuffer* ch = ChannelOf(channel);
-    return ch && ch->LoadWaveHandle(handle, offset, Device());
+    return ch && size >= 0 && ch->LoadWaveHandle(handle, offset, Device(), size);
   };
-  s.openWaveStreamHandle = [](int32_t channel, plat::FileHandle handle, uint32_t offset) {
+  s.openWaveStreamHandle = [](int32_t channel, plat::FileHandle handle, uint32_t offset,
+                              int32_t size) {
     TDSBuffer* ch = ChannelOf(channel);
-    return ch && ch->OpenWaveStreamHandle(handle, offset, Device());
+    return ch && size >= 0 && ch->OpenWaveStreamHandle(handle, offset, Device(), size);
   };
   SetSoundLoaders(std::move(s));
 }
