@@ -97,9 +97,3 @@ extern TDirectSoundManager* gSound;
 bool CreateSoundManager(plat::WindowHandle window);
 // Shutdown's step: deletes `gSound` (every channel, the primary, the device).
 void ReleaseSoundManager();
-
-// Plugs the channels of `gSound` into the resource lookup's sound seam: loose files by engine
-// path, pack entries by stream or handle. Channel numbers outside the channel array fail the
-// load. The channel records (sound pack, streaming) are not in the engine yet: every channel
-// loads from loose files, whole.
-void InstallSoundLoaders();

@@ -1,4 +1,5 @@
-// Sounds found by name through the resource lookup land in the channels of gSound.
+// Sounds found by name through the resource lookup (its default loaders) land in the channels of
+// gSound and play.
 #include <gtest/gtest.h>
 
 #include "base/resource.h"
@@ -22,7 +23,6 @@ TEST(SoundLoaders, LooseWavesByNameIntoChannels) {
   dir.Write("music.ogg", "OggS not really");
   ASSERT_TRUE(CreateSoundManager(1));
   ASSERT_TRUE(gSound->CreateChannels(2));
-  InstallSoundLoaders();
 
   ASSERT_TRUE(LoadSoundFile(TString("SE"), 0));
   EXPECT_EQ(gSound->Channel(0)->length, 100u);
@@ -38,7 +38,6 @@ TEST(SoundLoaders, LooseWavesByNameIntoChannels) {
   EXPECT_FALSE(LoadSoundFile(TString("SE"), -1));
   EXPECT_TRUE(p.boxes.Boxes().empty());
 
-  SetSoundLoaders({});
   ReleaseSoundManager();
 }
 
