@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/pack.h"
+#include "base/resource.h"
 #include "file_fixture.h"
 #include "platform/paths.h"
 
@@ -109,6 +110,22 @@ void BM_UnorderedMapFind10000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_UnorderedMapFind10000)->Unit(benchmark::kMicrosecond);
+
+// The resolver behind every loose candidate: an existing file in a sub folder, matched in another
+// case, and a miss, as each image lookup makes before it reaches the packs.
+void BM_FileExistsHit(benchmark::State& state) {
+  Fixture& f = Shared();
+  TString path(f.folder + "IN\\bg_scene_05000.png");
+  for (auto _ : state) benchmark::DoNotOptimize(FileExists(path));
+}
+BENCHMARK(BM_FileExistsHit);
+
+void BM_FileExistsMiss(benchmark::State& state) {
+  Fixture& f = Shared();
+  TString path(f.folder + "BG_SCENE_05000.PNG");
+  for (auto _ : state) benchmark::DoNotOptimize(FileExists(path));
+}
+BENCHMARK(BM_FileExistsMiss);
 
 }  // namespace
 
