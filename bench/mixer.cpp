@@ -1,7 +1,7 @@
 // Mixing 16 playing channels (mono and stereo, 8 and 16 bits, some resampled) for one second of
-// output, in the callback-sized pieces that a sound card asks for. The counter percent_of_core
-// is the CPU time per second of sound, in percent; memcpy of the second's output bytes is the
-// baseline.
+// output, in the callback-sized pieces that a sound card asks for. The counter times_realtime is
+// the seconds of sound mixed per second of CPU (100 / times_realtime is the percent of a core that
+// playing takes); memcpy of the second's output bytes is the baseline.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -54,8 +54,8 @@ void BM_MemcpyOneSecond(benchmark::State& state) {
     std::memcpy(out.data(), in.data(), out.size() * sizeof(int16_t));
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["percent_of_core"] = benchmark::Counter(
-      0.01, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["times_realtime"] =
+      benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MemcpyOneSecond);
 
@@ -68,8 +68,8 @@ void BM_Mix16ChannelsOneSecond(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["percent_of_core"] = benchmark::Counter(
-      0.01, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["times_realtime"] =
+      benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Mix16ChannelsOneSecond)->Unit(benchmark::kMicrosecond);
 

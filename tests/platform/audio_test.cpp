@@ -407,6 +407,48 @@ TEST(AudioBuffer, PositionNotifications) {
   EXPECT_EQ(events.Poll(), -1);
 }
 
+// Double buffering as a stream does it: each notification that playback entered one half refills
+// the other through Lock/Unlock, and the mix carries the source on without a gap.
+TEST(AudioBuffer, RefilledHalvesPlayContinuously) {
+  AudioFixture f;
+  WaveFormat fmt = PcmFormat(1, 16, 44100);
+  const uint32_t size = 4410 * 2;  // 100 ms, two halves of 50 ms
+  const uint32_t half = size / 2;
+  plat::BufferDesc desc{kFlags | plat::buffer_flags::kLocDefer, size, &fmt};
+  std::unique_ptr<SoundBuffer> b;
+  ASSERT_EQ(f.device->CreateSoundBuffer(desc, b), ar::kOk);
+  plat::AudioEvents events;
+  plat::NotifyPosition positions[] = {{0, &events, 0}, {half, &events, 1}};
+  ASSERT_EQ(b->SetNotificationPositions(positions, 2), ar::kOk);
+  int16_t next = -30000;  // the source: a ramp, one step per frame
+  auto fill = [&](uint32_t which) {
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    ASSERT_EQ(b->Lock(which * half, half, &p1, &n1, &p2, &n2, 0), ar::kOk);
+    ASSERT_EQ(n1, half);
+    for (uint32_t i = 0; i < n1 / 2; ++i, ++next) std::memcpy(static_cast<uint8_t*>(p1) + 2 * i, &next, 2);
+    ASSERT_EQ(b->Unlock(p1, n1, p2, n2), ar::kOk);
+  };
+  fill(0);
+  uint32_t nextHalf = 1;
+  ASSERT_EQ(b->Play(plat::kPlayLooping), ar::kOk);
+  for (int step = 0; step < 50; ++step) {
+    f.p.clock.Advance(5);
+    for (int e = events.Poll(); e >= 0; e = events.Poll()) {
+      uint32_t play = 0, write = 0;
+      b->GetCurrentPosition(&play, &write);
+      EXPECT_EQ(e == 0, write <= half) << step;
+      fill(nextHalf);
+      nextHalf = 1 - nextHalf;
+    }
+  }
+  ASSERT_GE(f.MixFrames(), 11025u);
+  for (size_t i = 1; i < 11025; ++i) {
+    ASSERT_EQ(f.Mix()[2 * i] - f.Mix()[2 * i - 2], 1) << i;
+  }
+}
+
 TEST(AudioOutput, NullOutputRendersOnlyVirtualTime) {
   AudioFixture f;
   EXPECT_EQ(f.p.audio.FramesRendered(), 0u);
