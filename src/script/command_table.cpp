@@ -1,0 +1,198 @@
+#include "script/command_table.h"
+
+#include <string>
+
+#include "base/message_box.h"
+#include "base/tstring.h"
+#include "script/frame_driver.h"
+#include "script/qsb_machine.h"
+#include "script/script_flow.h"
+#include "script/system_state.h"
+#include "shell/window.h"
+
+namespace {
+
+// A command that this build does not have. It cannot know how many operands the script pushed,
+// so it ends the program instead of pretending to finish.
+template <int32_t N>
+int32_t Unimplemented() {
+  std::string text("unimplemented command ");
+  text.append(TString::CreateFromInt(N).View());
+  ShowBox(MainWindowHandle(), text, "error");
+  return FailCommand();
+}
+
+// Number 12 has no operation: it finishes with the result 0.
+int32_t NoOperation() { return FinishCommand(); }
+
+}  // namespace
+
+int32_t FinishCommand(int32_t result) {
+  gScript->pc += 1;
+  gScript->Push(kValInt, result);
+  return 1;
+}
+
+int32_t FailCommand() {
+  gCommand.commandNumber = 1;
+  return 0;
+}
+
+int32_t RunCommandStep(const TCommandHandler* steps, int32_t count) {
+  int32_t step = gCommand.step;
+  if (step < 0 || step >= count) {
+    ReportQSBError(kErrStepOutOfTable);
+    return FailCommand();
+  }
+  return steps[step]();
+}
+
+const TCommandHandler gCommandTable[kCommandCount] = {
+    /*   0 */ RunQSB,
+    /*   1 */ Quit,
+    /*   2 */ ReturnQSB,
+    /*   3 */ DummyCommand,
+    /*   4 */ DummyCommand,
+    /*   5 */ DummyCommand,
+    /*   6 */ DummyCommand,
+    /*   7 */ DummyCommand,
+    /*   8 */ DummyCommand,
+    /*   9 */ DummyCommand,
+    /*  10 */ LoadQSB,
+    /*  11 */ CallQSB,
+    /*  12 */ NoOperation,
+    /*  13 */ Unimplemented<13>,  // StartWaitTimer
+    /*  14 */ Unimplemented<14>,  // WaitTimer
+    /*  15 */ Unimplemented<15>,  // WaitClick
+    /*  16 */ Unimplemented<16>,  // CreateLayers
+    /*  17 */ Unimplemented<17>,  // CreateChipLayers
+    /*  18 */ Unimplemented<18>,  // LoadLayer
+    /*  19 */ Unimplemented<19>,  // LoadChipLayer
+    /*  20 */ Unimplemented<20>,  // SetLayerVisible
+    /*  21 */ Unimplemented<21>,  // SetLayerPosition
+    /*  22 */ Unimplemented<22>,  // SetLayerSource
+    /*  23 */ Unimplemented<23>,  // SetLayerChip
+    /*  24 */ Unimplemented<24>,  // SetLayerBlend
+    /*  25 */ Unimplemented<25>,  // SetViewRect
+    /*  26 */ Unimplemented<26>,  // StartupGraphicEffect
+    /*  27 */ Unimplemented<27>,  // SetEffectInterval
+    /*  28 */ Unimplemented<28>,  // SetSceneBrightness
+    /*  29 */ Unimplemented<29>,  // CreateMsgBoxes
+    /*  30 */ Unimplemented<30>,  // SetMsgBoxFont
+    /*  31 */ Unimplemented<31>,  // SetMsgBoxFontStyle
+    /*  32 */ Unimplemented<32>,  // SetMsgBoxAntialias
+    /*  33 */ Unimplemented<33>,  // SetMsgBoxGlyphPlacement
+    /*  34 */ Unimplemented<34>,  // SetMsgBoxShadow
+    /*  35 */ Unimplemented<35>,  // SetMsgBoxTextColor
+    /*  36 */ Unimplemented<36>,  // SetMsgBoxShadowColor
+    /*  37 */ Unimplemented<37>,  // SetMsgBoxShadowOffset
+    /*  38 */ Unimplemented<38>,  // SetMsgBoxRects
+    /*  39 */ Unimplemented<39>,  // SetMsgBoxCallbackFlag
+    /*  40 */ Unimplemented<40>,  // SetMsgBoxKinsoku
+    /*  41 */ Unimplemented<41>,  // SetMsgBoxBracketIndent
+    /*  42 */ Unimplemented<42>,  // SetMsgBoxBackLog
+    /*  43 */ Unimplemented<43>,  // SetMsgBoxSpeed
+    /*  44 */ Unimplemented<44>,  // MessageFlow
+    /*  45 */ Unimplemented<45>,  // CreateDSB
+    /*  46 */ Unimplemented<46>,  // SetDSBPack
+    /*  47 */ Unimplemented<47>,  // SetDSBStreaming
+    /*  48 */ Unimplemented<48>,  // PlayDSB
+    /*  49 */ Unimplemented<49>,  // CreateSoundPacks
+    /*  50 */ Unimplemented<50>,  // SetPackFileName
+    /*  51 */ Unimplemented<51>,  // StopDSB
+    /*  52 */ Unimplemented<52>,  // SetMsgBoxVoiceChannel
+    /*  53 */ Unimplemented<53>,  // SetMsgBoxInstant
+    /*  54 */ Unimplemented<54>,  // CreateSystemButtons
+    /*  55 */ Unimplemented<55>,  // SetSystemButtonLayer
+    /*  56 */ Unimplemented<56>,  // SetSystemButtonEnabled
+    /*  57 */ Unimplemented<57>,  // SetSystemButtonVisible
+    /*  58 */ Unimplemented<58>,  // SetSystemButton
+    /*  59 */ Unimplemented<59>,  // SetSystemButtonSound
+    /*  60 */ Unimplemented<60>,  // HideMsgBoxes
+    /*  61 */ Unimplemented<61>,  // SetLayerHideWithWindows
+    /*  62 */ Unimplemented<62>,  // BindScreenModeVariable
+    /*  63 */ Unimplemented<63>,  // BindEffectVariable
+    /*  64 */ Unimplemented<64>,  // BindInstantTextVariable
+    /*  65 */ Unimplemented<65>,  // BindDSBVolumeVariable
+    /*  66 */ Unimplemented<66>,  // ApplyScreenMode
+    /*  67 */ Unimplemented<67>,  // ApplyDSBVolume
+    /*  68 */ Unimplemented<68>,  // ReadyToClickableMap
+    /*  69 */ Unimplemented<69>,  // ClearClickableMap
+    /*  70 */ Unimplemented<70>,  // ClickableMap
+    /*  71 */ Unimplemented<71>,  // SetClickableMapChoice
+    /*  72 */ Unimplemented<72>,  // SetDSBVolume
+    /*  73 */ Unimplemented<73>,  // EnableRClickProcess
+    /*  74 */ Unimplemented<74>,  // BindSkipUnreadVariable
+    /*  75 */ Unimplemented<75>,  // SetMsgBoxSpacing
+    /*  76 */ Unimplemented<76>,  // SkipModeOn
+    /*  77 */ Unimplemented<77>,  // ShowMessageBox
+    /*  78 */ Unimplemented<78>,  // NameEntryDialog
+    /*  79 */ Unimplemented<79>,  // ChoiceMenu
+    /*  80 */ Unimplemented<80>,  // SetBackLogMsgBox
+    /*  81 */ Unimplemented<81>,  // SetBackLogIcon
+    /*  82 */ Unimplemented<82>,  // BackLog
+    /*  83 */ Unimplemented<83>,  // ScrollBackLogOlder
+    /*  84 */ Unimplemented<84>,  // ScrollBackLogNewer
+    /*  85 */ Unimplemented<85>,  // EndRClickProcess
+    /*  86 */ Unimplemented<86>,  // SetMsgBoxOverEffect
+    /*  87 */ Unimplemented<87>,  // SetSpaceSystemButton
+    /*  88 */ Unimplemented<88>,  // SetWheelSystemButton
+    /*  89 */ Unimplemented<89>,  // EnableWaitIcon
+    /*  90 */ Unimplemented<90>,  // SetWaitIcon
+    /*  91 */ Unimplemented<91>,  // StoreTitleData
+    /*  92 */ Unimplemented<92>,  // TitleBack
+    /*  93 */ Unimplemented<93>,  // SetQSBTitle
+    /*  94 */ Unimplemented<94>,  // SetThumbnailSize
+    /*  95 */ Unimplemented<95>,  // Save
+    /*  96 */ Unimplemented<96>,  // LoadSaveData
+    /*  97 */ Unimplemented<97>,  // PrepareSaveLoadClickableMap
+    /*  98 */ Unimplemented<98>,  // ClearSaveLoadClickableMap
+    /*  99 */ Unimplemented<99>,  // SaveLoadClickableMap
+    /* 100 */ Unimplemented<100>,  // ResetSaveLoadClickableMapsChoise
+    /* 101 */ Unimplemented<101>,  // PlayMovie
+    /* 102 */ Unimplemented<102>,  // JumpRClickProcess
+    /* 103 */ Unimplemented<103>,  // BindRClickHideVariable
+    /* 104 */ Unimplemented<104>,  // GetRandomNumber
+    /* 105 */ Unimplemented<105>,  // CompareStrings
+    /* 106 */ Unimplemented<106>,  // UnloadLayer
+    /* 107 */ Unimplemented<107>,  // ReadyToChipClickableMap
+    /* 108 */ Unimplemented<108>,  // ClearChipClickableMap
+    /* 109 */ Unimplemented<109>,  // ChipClickableMap
+    /* 110 */ Unimplemented<110>,  // SetChipClickableMapChoice
+    /* 111 */ Unimplemented<111>,  // UnloadChipLayer
+    /* 112 */ Unimplemented<112>,  // ReplayMsgBoxSound
+    /* 113 */ Unimplemented<113>,  // ShellOpen
+    /* 114 */ Unimplemented<114>,  // ClearVariables
+    /* 115 */ Unimplemented<115>,  // GetSubString
+    /* 116 */ Unimplemented<116>,  // ConcatStrings
+    /* 117 */ Unimplemented<117>,  // SaveCurrent
+    /* 118 */ Unimplemented<118>,  // GetLocalDateTime
+    /* 119 */ Unimplemented<119>,  // BindAutoWaitVariable
+    /* 120 */ Unimplemented<120>,  // BindReservedVariable
+    /* 121 */ Unimplemented<121>,  // AutoModeOn
+    /* 122 */ Unimplemented<122>,  // AutoModeOff
+    /* 123 */ Unimplemented<123>,  // IntToString
+    /* 124 */ Unimplemented<124>,  // FadeInPlayDSB
+    /* 125 */ Unimplemented<125>,  // FadeOutDSB
+    /* 126 */ Unimplemented<126>,  // CreateDirectInputManager
+    /* 127 */ Unimplemented<127>,  // GetLayerSize
+    /* 128 */ Unimplemented<128>,  // RedrawMsgBox
+    /* 129 */ Unimplemented<129>,  // UpdateMsgBoxColors
+    /* 130 */ Unimplemented<130>,  // GetStringLength
+    /* 131 */ Unimplemented<131>,  // BindDSBPanVariable
+    /* 132 */ Unimplemented<132>,  // ApplyDSBPan
+    /* 133 */ Unimplemented<133>,  // GetVoicedMsgBox
+    /* 134 */ Unimplemented<134>,  // WaitTimerWithSkipFlag
+    /* 135 */ Unimplemented<135>,  // LoadResidentChipLayer
+    /* 136 */ Unimplemented<136>,  // SetSaveThumbnailName
+    /* 137 */ DiscardCommandState,
+    /* 138 */ DiscardCallFrame,
+    /* 139 */ ShowCallStackDepth,
+    /* 140 */ Unimplemented<140>,  // BindVoiceStopVariable
+    /* 141 */ Unimplemented<141>,  // ChoiceMenuWithTimer
+    /* 142 */ Unimplemented<142>,  // SetLayerAnimation
+    /* 143 */ Unimplemented<143>,  // BindLayerDiffVariable
+    /* 144 */ Unimplemented<144>,  // ApplyLayerDiff
+    /* 145 */ Unimplemented<145>,  // BindLayerVisibleVariable
+    /* 146 */ Unimplemented<146>,  // ApplyLayerVisible
+};
