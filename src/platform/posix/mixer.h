@@ -24,7 +24,7 @@ namespace plat {
 class Mixer {
  public:
   // At most `maxVoices` buffers exist at once; more fail to create with kOutOfMemory.
-  explicit Mixer(uint32_t maxVoices = 1024);
+  explicit Mixer(uint32_t maxVoices = 4096);
   ~Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
