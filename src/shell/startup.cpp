@@ -1,0 +1,198 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/message_box.h"
+#include "base/pack.h"
+#include "base/resource.h"
+#include "base/startup_config.h"
+#include "base/tstring.h"
+#include "platform/instance_lock.h"
+#include "platform/paths.h"
+#include "platform/platform.h"
+#include "script/frame_driver.h"
+#include "script/qsb_machine.h"
+#include "script/system_state.h"
+#include "shell/display_mode.h"
+#include "shell/input_manager.h"
+#include "shell/window.h"
+#include "sound/sound_manager.h"
+
+plat::InstanceLock* gInstanceMutex = nullptr;
+
+namespace {
+
+constexpr const char* kMutexName = "Pelmar Corvane";
+constexpr const char* kInitialTitle = "Corvane ver1.0";
+constexpr const char* kWindowClass = "CRVN";
+const char* const kDefaultPacks[3] = {"crvnbody1", "crvnbody2", "crvnbody3"};
+
+std::vector<std::string>* gTrace = nullptr;
+
+void Trace(const char* what) {
+  if (gTrace) gTrace->push_back(what);
+}
+
+bool Fail(const char* textSjis) {
+  ShowBox(plat::kNoWindow, textSjis, "error");
+  return false;
+}
+
+template <typename T>
+void Release(T*& object, const char* name) {
+  if (!object) return;
+  delete object;
+  object = nullptr;
+  Trace(name);
+}
+
+bool OpenPacks() {
+  if (gConfig->packPath.IsEmpty()) {
+    for (int i = 0; i < 3; ++i) {
+      gPacks[i] = new TPack(TString(gConfig->programFolder.ConcatText(kDefaultPacks[i])));
+      if (gPacks[i]->IsValid()) gPacks[i]->LoadList();
+    }
+    return true;
+  }
+  if (!FileExists(gConfig->packPath)) {
+    std::string text(SJ("パックファイル"));
+    text.append(gConfig->packPath.View()).append(SJ("がみつかりません"));
+    return Fail(text.c_str());
+  }
+  for (TPack*& pack : gPacks) {
+    pack = new TPack(gConfig->packPath);
+    if (pack->IsValid()) pack->LoadList();
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetLifecycleTrace(std::vector<std::string>* trace) { gTrace = trace; }
+
+bool InitSystem() {
+  gDisplayMode = new TDisplayMode;
+  Trace("gDisplayMode");
+  gConfig = new TStartupConfig;
+  gConfig->LoadINF();
+  Trace("gConfig");
+  if (gConfig->mmx == 0) return Fail(SJ("MMX機能が搭載されていません。起動を中止します"));
+  if (!OpenPacks()) return false;
+  Trace("gPacks");
+  ResetSystemState();
+  ResetFrameDriver();
+  Trace("gSystemState");
+  gMainWindow = new TMainWindow;
+  if (!CreateMainWindow()) return false;
+  Trace("gMainWindow");
+  if (!CreateSoundManager(gMainWindow->handle)) return false;
+  Trace("gSound");
+  return true;
+}
+
+bool CreateMainWindow() {
+  std::strcpy(gSystemState.windowTitle, kInitialTitle);
+  // Horizontal and vertical redraw, byte-aligned client area.
+  constexpr uint32_t kClassStyle = 0x0002 | 0x0001 | 0x1000;
+  if (!RegisterBaseWindowClass(kWindowClass, nullptr, kClassStyle, "MAINICON", plat::Cursor::kArrow, 0)) {
+    return Fail(SJ("WindowClassレジストに失敗"));
+  }
+  plat::WindowSystem& ws = plat::windows();
+  plat::Rect outer = ws.AdjustForFrame(
+      plat::Rect{0, 0, gSystemState.screenWidth, gSystemState.screenHeight}, kWindowedStyle);
+  int32_t x = (ws.ScreenWidth() - outer.Width()) / 2;
+  int32_t y = (ws.ScreenHeight() - outer.Height()) / 2;
+  if (!gMainWindow->Create(kWindowClass, gSystemState.windowTitle, kWindowedStyle, x, y,
+                           outer.Width(), outer.Height())) {
+    return Fail(SJ("Window生成に失敗"));
+  }
+  ws.Show(gMainWindow->handle, plat::ShowCommand::kShow);
+  return true;
+}
+
+bool StartScript() {
+  gScript = new TQSBMachine;
+  Trace("gScript");
+  if (!LoadVOLAMEMFile()) return Fail(SJ("VOLAMEM.QSIセットに失敗"));
+  if (!LoadQSBFile(TString("INIT"))) return Fail(SJ("INIT.QSBの読み込みに失敗"));
+  gScript->scriptName.Assign("INIT");
+  gScript->saveFolder = gConfig->saveDirName.IsEmpty()
+                            ? gConfig->programFolder.ConcatText("sav\\")
+                            : gConfig->programFolder.Concat(gConfig->saveDirName);
+  return true;
+}
+
+void ReleaseSystem() {
+  Release(gScript, "gScript");
+  if (gSound) {
+    ReleaseSoundManager();
+    Trace("gSound");
+  }
+  Release(gInput, "gInput");
+  Release(gDisplayMode, "gDisplayMode");
+  bool packs = false;
+  for (TPack*& pack : gPacks) {
+    packs = packs || pack;
+    delete pack;
+    pack = nullptr;
+  }
+  if (packs) Trace("gPacks");
+  Release(gConfig, "gConfig");
+  Release(gMainWindow, "gMainWindow");
+  FreeChannelSettings();
+}
+
+bool RunMainLoopPass() {
+  bool quit = false;
+  plat::WindowSystem& ws = plat::windows();
+  plat::Event event;
+  while (ws.PollEvent(event)) {
+    if (event.type == plat::EventType::kQuit) {
+      quit = true;
+      continue;
+    }
+    if (event.type == plat::EventType::kTerminate) {
+      // Asked by the system: end on the normal path, without the close question.
+      if (gMainWindow) gMainWindow->Destroy();
+      continue;
+    }
+    if (TBaseWindow* window = TBaseWindow::FromHandle(event.window)) window->Dispatch(event);
+  }
+  RunFrame();
+  plat::WindowHandle main = MainWindowHandle();
+  if (main != plat::kNoWindow) ws.Present(main);
+  return quit;
+}
+
+void RunMainLoop() {
+  if (MainWindowHandle() != plat::kNoWindow) plat::windows().SetForeground(MainWindowHandle());
+  while (!RunMainLoopPass()) {
+  }
+}
+
+int ProgramMain(int argc, const char* const* argv) {
+  plat::ProgramLocation location;
+  std::string error;
+  if (!plat::LocateProgram(argc, argv, location, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  plat::SetProgramLocation(location);
+
+  plat::InstanceLock lock;
+  if (lock.Acquire(kMutexName) == plat::LockResult::kHeldElsewhere) return 1;
+  gInstanceMutex = &lock;
+
+  if (!InitSystem() || !StartScript()) {
+    // Nothing is written; everything made so far is released, the display mode restored.
+    ReleaseSystem();
+    gInstanceMutex = nullptr;
+    return 1;
+  }
+  RunMainLoop();
+  ReleaseSystem();
+  gInstanceMutex = nullptr;
+  return 0;
+}

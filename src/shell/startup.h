@@ -1,0 +1,27 @@
+// The program itself: the single-instance guard, start-up of every global object in a fixed
+// order, the main loop, and the release of everything in a fixed order.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace plat {
+class InstanceLock;
+}
+
+extern plat::InstanceLock* gInstanceMutex;
+
+// The whole program after the platform is installed: returns the exit code.
+int ProgramMain(int argc, const char* const* argv);
+
+bool InitSystem();
+bool CreateMainWindow();
+bool StartScript();
+void ReleaseSystem();
+
+// One pass of the main loop: drains the pending events, then runs one frame and presents what it
+// drew. Returns true when the pass drained the quit, which makes it the last one.
+bool RunMainLoopPass();
+void RunMainLoop();
+
+// Tests record the creations and releases of start-up and shutdown here, in order.
+void SetLifecycleTrace(std::vector<std::string>* trace);

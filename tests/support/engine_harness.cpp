@@ -1,0 +1,77 @@
+#include "engine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/encoding.h"
+#include "platform/paths.h"
+#include "shell/startup.h"
+#include "shell/window.h"
+
+EngineHarness::EngineHarness() {
+  platform.boxes.SetEcho(false);
+  folder_.UseAsProgramFolder("corvane");
+}
+
+EngineHarness::~EngineHarness() { Shutdown(); }
+
+void EngineHarness::Qsi(const qsb::QsiSpec& spec) {
+  std::vector<uint8_t> image = qsb::BuildQsi(spec);
+  folder_.Write("VOLAMEM.QSI", std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+}
+
+void EngineHarness::Script(const std::string& name, const qsb::Assembler& script) {
+  std::vector<uint8_t> image = script.Image();
+  folder_.Write(name + ".QSB", std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+}
+
+bool EngineHarness::Start() {
+  plat::ForgetDirectoryListings();
+  started_ = true;
+  if (!InitSystem() || !StartScript()) {
+    Shutdown();
+    return false;
+  }
+  return true;
+}
+
+int EngineHarness::RunPasses(int maxPasses) {
+  int passes = 0;
+  while (!ended_ && passes < maxPasses) {
+    ++passes;
+    if (RunMainLoopPass()) ended_ = true;
+  }
+  return passes;
+}
+
+int EngineHarness::RunUntilQuit(int maxPasses) {
+  int passes = RunPasses(maxPasses);
+  EXPECT_TRUE(ended_) << "the program did not end within " << maxPasses << " passes";
+  return passes;
+}
+
+int EngineHarness::RunUntil(const std::function<bool()>& done, int maxPasses) {
+  int passes = 0;
+  while (!ended_ && passes < maxPasses && !done()) {
+    ++passes;
+    if (RunMainLoopPass()) ended_ = true;
+  }
+  EXPECT_TRUE(done()) << "the condition did not hold within " << maxPasses << " passes";
+  return passes;
+}
+
+void EngineHarness::Shutdown() {
+  if (!started_) return;
+  started_ = false;
+  ReleaseSystem();
+}
+
+std::vector<std::string> EngineHarness::BoxTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& box : platform.boxes.Boxes()) texts.push_back(plat::SjisToUtf8(box.text));
+  return texts;
+}
+
+std::string EngineHarness::Title() const {
+  const plat::headless::HeadlessWindow* w = platform.windows.Find(MainWindowHandle());
+  return w ? plat::SjisToUtf8(w->title) : std::string();
+}
