@@ -8,6 +8,7 @@
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
 #include "script/system_state.h"
+#include "shell/display_mode.h"
 #include "shell/window.h"
 
 namespace {
@@ -114,7 +115,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  63 */ Unimplemented<63>,  // BindEffectVariable
     /*  64 */ Unimplemented<64>,  // BindInstantTextVariable
     /*  65 */ Unimplemented<65>,  // BindDSBVolumeVariable
-    /*  66 */ Unimplemented<66>,  // ApplyScreenMode
+    /*  66 */ ApplyScreenMode,
     /*  67 */ Unimplemented<67>,  // ApplyDSBVolume
     /*  68 */ Unimplemented<68>,  // ReadyToClickableMap
     /*  69 */ Unimplemented<69>,  // ClearClickableMap
