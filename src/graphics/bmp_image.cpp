@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/little_endian.h"
 #include "graphics/dib_surface.h"
 
 namespace {
@@ -29,13 +30,6 @@ constexpr size_t kPixelOffsetAt = 10;
 
 static_assert(kMasksAt == kInfoHeaderSize, "the masks of the larger headers follow the 40 bytes");
 static_assert(kMasksAt + 16 <= kV4HeaderSize, "four masks fit the version 4 header");
-
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool ReadAll(std::FILE* stream, void* to, size_t size) {
   return std::fread(to, 1, size, stream) == size;
@@ -61,15 +55,15 @@ bool TDIBSurface::LoadBMP(std::FILE* stream) {
   if (!ReadAll(stream, file, sizeof file) || file[0] != 'B' || file[1] != 'M') return false;
   uint8_t info[kV5HeaderSize];
   if (!ReadAll(stream, info, 4)) return false;
-  uint32_t infoSize = U32(info);
+  uint32_t infoSize = LoadLE32U(info);
   if (infoSize != kInfoHeaderSize && infoSize != kV4HeaderSize && infoSize != kV5HeaderSize)
     return false;
   if (!ReadAll(stream, info + 4, infoSize - 4)) return false;
 
-  int32_t width = I32(info + kWidthAt);
-  int32_t height = I32(info + kHeightAt);
-  int32_t bitCount = U16(info + kBitCountAt);
-  uint32_t compression = U32(info + kCompressionAt);
+  int32_t width = LoadLE32(info + kWidthAt);
+  int32_t height = LoadLE32(info + kHeightAt);
+  int32_t bitCount = LoadLE16U(info + kBitCountAt);
+  uint32_t compression = LoadLE32U(info + kCompressionAt);
   bool topDown = height < 0;
   if (width <= 0 || width > kMaxImageSide || height == 0 || height < -kMaxImageSide ||
       height > kMaxImageSide)
@@ -87,13 +81,13 @@ bool TDIBSurface::LoadBMP(std::FILE* stream) {
       consumed += sizeof masks;
       at = masks;
     }
-    bool own = bitCount == 16
-                   ? U32(at) == 0x7C00 && U32(at + 4) == 0x03E0 && U32(at + 8) == 0x001F
-                   : U32(at) == 0xFF0000 && U32(at + 4) == 0x00FF00 && U32(at + 8) == 0x0000FF;
+    uint32_t red = LoadLE32U(at), green = LoadLE32U(at + 4), blue = LoadLE32U(at + 8);
+    bool own = bitCount == 16 ? red == 0x7C00 && green == 0x03E0 && blue == 0x001F
+                              : red == 0xFF0000 && green == 0x00FF00 && blue == 0x0000FF;
     if (!own) return false;
   }
   if (infoSize != kInfoHeaderSize) {
-    uint32_t pixelOffset = U32(file + kPixelOffsetAt);
+    uint32_t pixelOffset = LoadLE32U(file + kPixelOffsetAt);
     if (pixelOffset < consumed || !Skip(stream, pixelOffset - consumed)) return false;
   }
 
