@@ -12,6 +12,16 @@ bool IsSJISPair(const char* p) {
   return IsSJISLeadByte(static_cast<uint8_t>(p[0])) && IsSJISTrailByte(static_cast<uint8_t>(p[1]));
 }
 
+size_t SJISPrefixLength(std::string_view text, size_t maxBytes) {
+  size_t n = 0;
+  while (n < text.size()) {
+    size_t width = n + 1 < text.size() && IsSJISPair(text.data() + n) ? 2 : 1;
+    if (n + width > maxBytes) break;
+    n += width;
+  }
+  return n;
+}
+
 namespace {
 
 // Byte width of the character at p: 2 for a pair, else 1.

@@ -4,6 +4,7 @@
 // equals only a null pointer. Character-aware operations treat a lead byte followed by a trail
 // byte as one character. Positions are 1-based byte positions.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +13,9 @@
 bool IsSJISPair(const char* p);
 bool IsSJISLeadByte(uint8_t byte);
 bool IsSJISTrailByte(uint8_t byte);
+// The byte length of the longest start of `text` that has at most `maxBytes` bytes and does not
+// split a Shift-JIS pair.
+size_t SJISPrefixLength(std::string_view text, size_t maxBytes);
 
 class TString {
  public:

@@ -7,7 +7,10 @@
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
+#include "script/setting_commands.h"
 #include "script/system_state.h"
+#include "script/variable_commands.h"
+#include "script/wait_commands.h"
 #include "shell/display_mode.h"
 #include "shell/window.h"
 
@@ -62,9 +65,9 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  10 */ LoadQSB,
     /*  11 */ CallQSB,
     /*  12 */ NoOperation,
-    /*  13 */ Unimplemented<13>,  // StartWaitTimer
-    /*  14 */ Unimplemented<14>,  // WaitTimer
-    /*  15 */ Unimplemented<15>,  // WaitClick
+    /*  13 */ StartWaitTimer,
+    /*  14 */ WaitTimer,
+    /*  15 */ WaitClick,
     /*  16 */ Unimplemented<16>,  // CreateLayers
     /*  17 */ Unimplemented<17>,  // CreateChipLayers
     /*  18 */ Unimplemented<18>,  // LoadLayer
@@ -111,10 +114,10 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  59 */ Unimplemented<59>,  // SetSystemButtonSound
     /*  60 */ Unimplemented<60>,  // HideMsgBoxes
     /*  61 */ Unimplemented<61>,  // SetLayerHideWithWindows
-    /*  62 */ Unimplemented<62>,  // BindScreenModeVariable
-    /*  63 */ Unimplemented<63>,  // BindEffectVariable
-    /*  64 */ Unimplemented<64>,  // BindInstantTextVariable
-    /*  65 */ Unimplemented<65>,  // BindDSBVolumeVariable
+    /*  62 */ BindScreenModeVariable,
+    /*  63 */ BindEffectVariable,
+    /*  64 */ BindInstantTextVariable,
+    /*  65 */ BindDSBVolumeVariable,
     /*  66 */ ApplyScreenMode,
     /*  67 */ Unimplemented<67>,  // ApplyDSBVolume
     /*  68 */ Unimplemented<68>,  // ReadyToClickableMap
@@ -122,10 +125,10 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  70 */ Unimplemented<70>,  // ClickableMap
     /*  71 */ Unimplemented<71>,  // SetClickableMapChoice
     /*  72 */ Unimplemented<72>,  // SetDSBVolume
-    /*  73 */ Unimplemented<73>,  // EnableRClickProcess
-    /*  74 */ Unimplemented<74>,  // BindSkipUnreadVariable
+    /*  73 */ EnableRClickProcess,
+    /*  74 */ BindSkipUnreadVariable,
     /*  75 */ Unimplemented<75>,  // SetMsgBoxSpacing
-    /*  76 */ Unimplemented<76>,  // SkipModeOn
+    /*  76 */ SkipModeOn,
     /*  77 */ Unimplemented<77>,  // ShowMessageBox
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
     /*  79 */ Unimplemented<79>,  // ChoiceMenu
@@ -135,7 +138,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  83 */ Unimplemented<83>,  // ScrollBackLogOlder
     /*  84 */ Unimplemented<84>,  // ScrollBackLogNewer
     /*  85 */ Unimplemented<85>,  // EndRClickProcess
-    /*  86 */ Unimplemented<86>,  // SetMsgBoxOverEffect
+    /*  86 */ SetMsgBoxOverEffect,
     /*  87 */ Unimplemented<87>,  // SetSpaceSystemButton
     /*  88 */ Unimplemented<88>,  // SetWheelSystemButton
     /*  89 */ Unimplemented<89>,  // EnableWaitIcon
@@ -152,9 +155,9 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 100 */ Unimplemented<100>,  // ResetSaveLoadClickableMapsChoise
     /* 101 */ Unimplemented<101>,  // PlayMovie
     /* 102 */ Unimplemented<102>,  // JumpRClickProcess
-    /* 103 */ Unimplemented<103>,  // BindRClickHideVariable
-    /* 104 */ Unimplemented<104>,  // GetRandomNumber
-    /* 105 */ Unimplemented<105>,  // CompareStrings
+    /* 103 */ BindRClickHideVariable,
+    /* 104 */ GetRandomNumber,
+    /* 105 */ CompareStrings,
     /* 106 */ Unimplemented<106>,  // UnloadLayer
     /* 107 */ Unimplemented<107>,  // ReadyToChipClickableMap
     /* 108 */ Unimplemented<108>,  // ClearChipClickableMap
@@ -163,33 +166,33 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 111 */ Unimplemented<111>,  // UnloadChipLayer
     /* 112 */ Unimplemented<112>,  // ReplayMsgBoxSound
     /* 113 */ Unimplemented<113>,  // ShellOpen
-    /* 114 */ Unimplemented<114>,  // ClearVariables
-    /* 115 */ Unimplemented<115>,  // GetSubString
-    /* 116 */ Unimplemented<116>,  // ConcatStrings
+    /* 114 */ ClearVariables,
+    /* 115 */ GetSubString,
+    /* 116 */ ConcatStrings,
     /* 117 */ Unimplemented<117>,  // SaveCurrent
-    /* 118 */ Unimplemented<118>,  // GetLocalDateTime
-    /* 119 */ Unimplemented<119>,  // BindAutoWaitVariable
-    /* 120 */ Unimplemented<120>,  // BindReservedVariable
-    /* 121 */ Unimplemented<121>,  // AutoModeOn
-    /* 122 */ Unimplemented<122>,  // AutoModeOff
-    /* 123 */ Unimplemented<123>,  // IntToString
+    /* 118 */ GetLocalDateTime,
+    /* 119 */ BindAutoWaitVariable,
+    /* 120 */ BindReservedVariable,
+    /* 121 */ AutoModeOn,
+    /* 122 */ AutoModeOff,
+    /* 123 */ IntToString,
     /* 124 */ Unimplemented<124>,  // FadeInPlayDSB
     /* 125 */ Unimplemented<125>,  // FadeOutDSB
-    /* 126 */ Unimplemented<126>,  // CreateDirectInputManager
+    /* 126 */ CreateDirectInputManager,
     /* 127 */ Unimplemented<127>,  // GetLayerSize
     /* 128 */ Unimplemented<128>,  // RedrawMsgBox
     /* 129 */ Unimplemented<129>,  // UpdateMsgBoxColors
-    /* 130 */ Unimplemented<130>,  // GetStringLength
+    /* 130 */ GetStringLength,
     /* 131 */ Unimplemented<131>,  // BindDSBPanVariable
     /* 132 */ Unimplemented<132>,  // ApplyDSBPan
     /* 133 */ Unimplemented<133>,  // GetVoicedMsgBox
-    /* 134 */ Unimplemented<134>,  // WaitTimerWithSkipFlag
+    /* 134 */ WaitTimerWithSkipFlag,
     /* 135 */ Unimplemented<135>,  // LoadResidentChipLayer
     /* 136 */ Unimplemented<136>,  // SetSaveThumbnailName
     /* 137 */ DiscardCommandState,
     /* 138 */ DiscardCallFrame,
     /* 139 */ ShowCallStackDepth,
-    /* 140 */ Unimplemented<140>,  // BindVoiceStopVariable
+    /* 140 */ BindVoiceStopVariable,
     /* 141 */ Unimplemented<141>,  // ChoiceMenuWithTimer
     /* 142 */ Unimplemented<142>,  // SetLayerAnimation
     /* 143 */ Unimplemented<143>,  // BindLayerDiffVariable

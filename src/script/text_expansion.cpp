@@ -22,13 +22,7 @@ class Output {
   // is kept.
   bool Append(std::string_view bytes) {
     if (length_ + bytes.size() + 1 > capacity_) {
-      size_t room = capacity_ - 1 - length_;
-      size_t n = 0;
-      while (n < room) {
-        size_t width = n + 1 < bytes.size() && IsSJISPair(bytes.data() + n) ? 2 : 1;
-        if (n + width > room) break;
-        n += width;
-      }
+      size_t n = SJISPrefixLength(bytes, capacity_ - 1 - length_);
       std::memcpy(out_ + length_, bytes.data(), n);
       length_ += n;
       Terminate();

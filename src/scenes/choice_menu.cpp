@@ -1,0 +1,4 @@
+#include "scenes/choice_menu.h"
+
+// No menu is ever up until the choice commands exist.
+int32_t ChoiceMenuItemCount() { return 0; }

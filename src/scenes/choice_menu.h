@@ -1,0 +1,6 @@
+// The choice menu that message scenes show. Other commands only ask whether it is showing items.
+#pragma once
+#include <cstdint>
+
+// The number of items the choice menu shows now; 0 when no menu is up.
+int32_t ChoiceMenuItemCount();
