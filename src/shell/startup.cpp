@@ -6,6 +6,7 @@
 
 #include "base/message_box.h"
 #include "base/pack.h"
+#include "base/random.h"
 #include "base/resource.h"
 #include "base/startup_config.h"
 #include "base/tstring.h"
@@ -89,6 +90,7 @@ bool InitSystem() {
   Trace("gMainWindow");
   if (!CreateSoundManager(gMainWindow->handle)) return false;
   Trace("gSound");
+  SeedRandomGenerator(static_cast<uint64_t>(plat::clock().UnixTime()));
   return true;
 }
 
