@@ -10,6 +10,7 @@
 #include "base/resource.h"
 #include "base/startup_config.h"
 #include "base/tstring.h"
+#include "graphics/image_readers.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -74,6 +75,7 @@ bool OpenPacks() {
 void SetLifecycleTrace(std::vector<std::string>* trace) { gTrace = trace; }
 
 bool InitSystem() {
+  InstallImageReaders();
   gDisplayMode = new TDisplayMode;
   Trace("gDisplayMode");
   gConfig = new TStartupConfig;
