@@ -1,0 +1,70 @@
+// The real program on the demo game, on SDL's offscreen video and dummy audio drivers.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#ifdef CORVANE_PROGRAM
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string stderrText;
+  double seconds = 0;
+};
+
+Outcome RunProgram(const std::string& gameFolder) {
+  char runtime[] = "/tmp/corvane-smoke-XXXXXX";
+  EXPECT_NE(mkdtemp(runtime), nullptr);
+  std::string errFile = std::string(runtime) + "/stderr.txt";
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!std::freopen(errFile.c_str(), "w", stderr)) _exit(127);
+    execl(CORVANE_PROGRAM, CORVANE_PROGRAM, gameFolder.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Outcome outcome;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (std::FILE* f = std::fopen(errFile.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) outcome.stderrText.append(buffer, n);
+    std::fclose(f);
+  }
+  std::remove(errFile.c_str());
+  rmdir(runtime);
+  return outcome;
+}
+
+TEST(ProgramSmoke, DemoRunsAndEndsCleanly) {
+  Outcome o = RunProgram(DEMO_GAME);
+  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+  // Every box is echoed to standard error; a clean run shows none.
+  EXPECT_EQ(o.stderrText.find('['), std::string::npos) << o.stderrText;
+  std::printf("demo ran for %.2f s\n", o.seconds);
+}
+
+TEST(ProgramSmoke, MissingGameFolderContentsEndWithExitOne) {
+  char folder[] = "/tmp/corvane-empty-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  Outcome o = RunProgram(folder);
+  rmdir(folder);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.stderrText.find("VOLAMEM.QSI"), std::string::npos) << o.stderrText;
+}
+
+}  // namespace
+
+#endif
