@@ -7,7 +7,7 @@
 
 namespace {
 
-const char kName[] = "grp\\\x83\x5C\x83\x93bg_school_evening01";
+const char kName[] = "grp\\\x83\x5C\x83\x93" "bg_school_evening01";
 
 void BM_MemcpyName(benchmark::State& state) {
   char out[sizeof kName];

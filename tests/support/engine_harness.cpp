@@ -4,6 +4,7 @@
 
 #include "platform/encoding.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 #include "shell/startup.h"
 #include "shell/window.h"
 
@@ -31,6 +32,8 @@ bool EngineHarness::Start() {
     Shutdown();
     return false;
   }
+  // As the program's main loop does before its first pass; the activation arrives as an event.
+  plat::windows().SetForeground(MainWindowHandle());
   return true;
 }
 

@@ -84,7 +84,17 @@ void HeadlessWindows::Show(WindowHandle window, ShowCommand command) {
 }
 
 void HeadlessWindows::SetForeground(WindowHandle window) {
+  bool wasActive = false;
+  for (auto& [handle, w] : windows_) wasActive = wasActive || w.foreground;
   for (auto& [handle, w] : windows_) w.foreground = handle == window;
+  // Bringing a window of the program to the front activates the application, as a desktop does.
+  if (!wasActive && windows_.count(window)) {
+    Event e;
+    e.type = EventType::kActivateApp;
+    e.window = window;
+    e.active = true;
+    events_.push_back(e);
+  }
 }
 
 void HeadlessWindows::SetTitle(WindowHandle window, std::string_view titleSjis) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 
 #include "platform/blit_clip.h"
@@ -154,7 +155,19 @@ void SdlWindows::Show(WindowHandle window, ShowCommand command) {
 }
 
 void SdlWindows::SetForeground(WindowHandle window) {
-  if (Window* w = Find(window)) SDL_RaiseWindow(w->window);
+  Window* w = Find(window);
+  if (!w) return;
+  SDL_RaiseWindow(w->window);
+  // Drivers without a window manager never hand out the focus: the window brought to the front
+  // takes it, as on a desktop.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    focus.window.windowID = SDL_GetWindowID(w->window);
+    SDL_PushEvent(&focus);
+  }
 }
 
 void SdlWindows::SetTitle(WindowHandle window, std::string_view titleSjis) {
