@@ -1,6 +1,7 @@
 #include "graphics/glyph_renderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -74,13 +75,13 @@ bool TGlyphRenderer::GetGlyph(int32_t code) {
 bool TGlyphRenderer::Place(TDIBSurface* image, int32_t x, int32_t y, TBlitRect& r) {
   auto boxWidth = static_cast<int32_t>(metrics.blackBoxX);
   auto boxHeight = static_cast<int32_t>(metrics.blackBoxY);
-  int32_t top = 0;
+  int64_t top = 0;
   if (placement == 0) {
-    top = y - metrics.originY;
+    top = int64_t{y} - metrics.originY;
     extentAbove = metrics.originY;
     extentBelow = boxHeight - metrics.originY;
   } else {
-    top = y - boxHeight;
+    top = int64_t{y} - boxHeight;
     extentAbove = boxHeight;
     extentBelow = 0;
   }
@@ -89,7 +90,11 @@ bool TGlyphRenderer::Place(TDIBSurface* image, int32_t x, int32_t y, TBlitRect& 
   if (boxWidth <= 0 || boxHeight <= 0 || rowPitch <= 0 ||
       static_cast<int64_t>(glyphBuffer.size()) < static_cast<int64_t>(rowPitch) * boxHeight)
     return false;
-  r = TBlitRect{x + metrics.originX, top, 0, 0, boxWidth, boxHeight};
+  // Far outside any image a clamped position stays outside it.
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  r = TBlitRect{clamp(int64_t{x} + metrics.originX), clamp(top), 0, 0, boxWidth, boxHeight};
   return ClipBlit(r, image->Extent(), {TImageExtent{boxWidth, boxHeight}});
 }
 

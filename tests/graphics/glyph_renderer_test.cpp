@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -178,7 +179,8 @@ TEST(GlyphRenderer, NothingOutsideTheImageOrTheBuffer) {
   TDIBSurface image;
   MakeImage(image, 10, 10, 255, 255, 255);
   // Boxes hanging over every edge paint only what lies inside.
-  for (auto [x, y] : {std::pair{-20, 5}, {5, -10}, {-8, 30}, {8, 8}, {-100000, 2147483000}})
+  for (auto [x, y] : {std::pair{-20, 5}, {5, -10}, {-8, 30}, {8, 8}, {-100000, 2147483000},
+                      {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}})
     EXPECT_TRUE(r.DrawChar(&image, x, y, 0x889f));
   EXPECT_EQ(image.PixelAt(9, 7)[0], 0);  // the box of the glyph at (8, 8) reaches (9, 7)
   // An empty box, or a buffer shorter than pitch x rows, paints nothing.
