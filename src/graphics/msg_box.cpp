@@ -122,6 +122,7 @@ void TMsgBox::Reset() {
   shadowColor[0] = shadowColor[1] = shadowColor[2] = 0;
   keepCallbacks = 0;
   callbacks = TMsgBoxCallbacks::Defaults();
+  refusedPosition_ = -1;
 }
 
 bool TMsgBox::SetText(const char* textSjis) {
@@ -131,6 +132,7 @@ bool TMsgBox::SetText(const char* textSjis) {
   readPosition = 0;
   textLength = static_cast<int32_t>(n);
   drawnCount = 0;
+  refusedPosition_ = -1;
   return true;
 }
 
@@ -266,10 +268,17 @@ int32_t TMsgBox::DefaultNextChar() {
   int32_t fit = CheckFit();
   if (fit != 0) {
     // A character that may not begin a line hangs at this line's end. A line's start takes one
-    // character whatever its size, so that a text area too small for it cannot stall the layout.
+    // character whatever its size, and so does a second try at a character once refused, so
+    // that no text area and no caller (one that ignores a code, or puts the pen back) can stall
+    // the layout.
     bool hangs = kinsoku && IsLineHeadForbidden(tableCode);
-    if (!hangs && penX > LineStartX()) return fit;
+    bool retried = refusedPosition_ == readPosition;
+    if (!hangs && !retried && penX > LineStartX()) {
+      refusedPosition_ = readPosition;
+      return fit;
+    }
   }
+  refusedPosition_ = -1;
   if (IsOpenBracket(tableCode))
     ++bracketDepth;
   else if (!IsNotCloseBracket(tableCode) && bracketDepth > 0)

@@ -132,6 +132,8 @@ class TMsgBox {
   // inside brackets.
   int64_t LineStartX() const;
   void AppendToPage(const char* bytes, size_t n);
+  // The read position of the character last refused for a new line or page, -1 when none.
+  int32_t refusedPosition_ = -1;
   // True once CreateSurfaces has made the three images.
   bool HasSurfaces() const { return maskImage && textImage && shadowImage; }
 };

@@ -149,6 +149,46 @@ TEST(MsgBoxLayout, Table) {
   }
 }
 
+// Callers that do not turn the page on 3 (slot labels) or that put the pen back after a new
+// line (choice items) still come to the end of their text.
+TEST(MsgBoxLayout, CallersThatIgnoreACodeStillFinish) {
+  const struct {
+    const char* name;
+    int32_t startX;
+    bool penBack;
+    const char* trace;
+  } cases[] = {
+      {"page codes ignored", 20, false,
+       "20,20 45,20 70,20 95,20 c1 NL 20,45 45,45 70,45 95,45 c1 NL 20,70 45,70 70,70 95,70 "
+       "c3 120,70 c3 145,70 | 170,70"},
+      {"pen put back after new lines", 100, true,
+       "c1 NL 100,45 c1 NL 100,70 c3 125,70 c3 150,70 c3 175,70 c3 200,70 | 225,70"},
+  };
+  for (const auto& c : cases) {
+    Window w;
+    w.box.DefaultNewPage();
+    w.box.penX = c.startX;
+    ASSERT_TRUE(w.box.SetText(Sjis(c.penBack ? "ああああああ" : "ああああいいいいううううえお").c_str()));
+    std::string out;
+    for (int steps = 0; steps < 1000; ++steps) {
+      int32_t x = w.box.penX, y = w.box.penY;
+      int32_t r = w.box.OnNextChar();
+      if (r == kNextCharEnd) break;
+      if (r == kNextCharDrawn) {
+        out += std::to_string(x) + "," + std::to_string(y) + " ";
+        continue;
+      }
+      out += "c" + std::to_string(r) + " ";
+      if (r == kNextCharNewLine) {
+        out += w.box.OnNewLine() ? "NL* " : "NL ";
+        if (c.penBack) w.box.penX = c.startX;
+      }
+    }
+    EXPECT_EQ(out + "| " + std::to_string(w.box.penX) + "," + std::to_string(w.box.penY), c.trace)
+        << c.name;
+  }
+}
+
 TEST(MsgBoxLayout, CheckFitAtTheRightEdge) {
   Window w;
   w.box.textArea = TSurfaceRect{0, 0, 250, 100};
