@@ -178,10 +178,17 @@ void TDIBSurface::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t r
   TBlitRect c{x, y, 0, 0, w, h};
   if (!ClipBlit(c, Extent(), {})) return;
   Bgr colour{b, g, r};
-  for (int32_t i = 0; i < c.h; ++i) {
-    uint8_t* d = PixelAt(c.dx, c.dy + i);
-    for (int32_t j = 0; j < c.w; ++j) WritePixel(d + j * bytesPerPixel_, bytesPerPixel_, colour);
+  if (c.w <= 0 || c.h <= 0) return;
+  // One row is built pixel by pixel, doubling the filled part; the other rows are copies of it.
+  size_t rowBytes = static_cast<size_t>(c.w) * static_cast<size_t>(bytesPerPixel_);
+  uint8_t* first = PixelAt(c.dx, c.dy);
+  WritePixel(first, bytesPerPixel_, colour);
+  for (size_t filled = static_cast<size_t>(bytesPerPixel_); filled < rowBytes;) {
+    size_t n = filled < rowBytes - filled ? filled : rowBytes - filled;
+    std::memcpy(first + filled, first, n);
+    filled += n;
   }
+  for (int32_t i = 1; i < c.h; ++i) std::memcpy(PixelAt(c.dx, c.dy + i), first, rowBytes);
 }
 
 namespace {
