@@ -9,6 +9,7 @@
 #include "base/pack.h"
 #include "base/startup_config.h"
 #include "script/qsb_machine.h"
+#include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
 
 namespace {
@@ -271,6 +272,15 @@ std::function<bool(int32_t, plat::FileHandle, uint32_t, int32_t)> HandleLoader(L
 
 TSoundLoaders DefaultSoundLoaders() {
   TSoundLoaders s;
+  s.soundPackIndex = [](int32_t channel) {
+    const TSoundChannelInfo* info = gSoundChannels.Info(channel);
+    return info ? info->pack : -1;
+  };
+  s.isStreaming = [](int32_t channel) {
+    const TSoundChannelInfo* info = gSoundChannels.Info(channel);
+    return info && info->streaming != 0;
+  };
+  s.soundPack = [](int32_t index) { return gSoundPacks.Pack(index); };
   s.loadOggFile = LooseLoader(&TDSBuffer::LoadOggFile);
   s.openOggStreamFile = LooseLoader(&TDSBuffer::OpenOggStreamFile);
   s.loadWaveFile = LooseLoader(&TDSBuffer::LoadWaveFile);

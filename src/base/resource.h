@@ -65,8 +65,8 @@ struct TSoundLoaders {
   std::function<bool(int32_t channel, plat::FileHandle handle, uint32_t offset, int32_t size)> loadWaveHandle;
   std::function<bool(int32_t channel, plat::FileHandle handle, uint32_t offset, int32_t size)> openWaveStreamHandle;
 };
-// The loaders of gSound's channels (TDSBuffer), installed from the start; the channel records
-// (sound-pack index, streaming flag) and the sound packs are left empty: no pack, not streaming.
+// The loaders of gSound's channels (TDSBuffer) with the channel records' sound packs and
+// streaming flags (gSoundChannels, gSoundPacks), installed from the start.
 TSoundLoaders DefaultSoundLoaders();
 void SetSoundLoaders(TSoundLoaders loaders);
 

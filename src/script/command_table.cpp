@@ -13,6 +13,8 @@
 #include "script/wait_commands.h"
 #include "shell/display_mode.h"
 #include "shell/window.h"
+#include "sound/sound_commands.h"
+#include "sound/voice.h"
 
 namespace {
 
@@ -97,13 +99,13 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  42 */ Unimplemented<42>,  // SetMsgBoxBackLog
     /*  43 */ Unimplemented<43>,  // SetMsgBoxSpeed
     /*  44 */ Unimplemented<44>,  // MessageFlow
-    /*  45 */ Unimplemented<45>,  // CreateDSB
-    /*  46 */ Unimplemented<46>,  // SetDSBPack
-    /*  47 */ Unimplemented<47>,  // SetDSBStreaming
-    /*  48 */ Unimplemented<48>,  // PlayDSB
-    /*  49 */ Unimplemented<49>,  // CreateSoundPacks
-    /*  50 */ Unimplemented<50>,  // SetPackFileName
-    /*  51 */ Unimplemented<51>,  // StopDSB
+    /*  45 */ CreateDSB,
+    /*  46 */ SetDSBPack,
+    /*  47 */ SetDSBStreaming,
+    /*  48 */ PlayDSB,
+    /*  49 */ CreateSoundPacks,
+    /*  50 */ SetPackFileName,
+    /*  51 */ StopDSB,
     /*  52 */ Unimplemented<52>,  // SetMsgBoxVoiceChannel
     /*  53 */ Unimplemented<53>,  // SetMsgBoxInstant
     /*  54 */ Unimplemented<54>,  // CreateSystemButtons
@@ -119,12 +121,12 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  64 */ BindInstantTextVariable,
     /*  65 */ BindDSBVolumeVariable,
     /*  66 */ ApplyScreenMode,
-    /*  67 */ Unimplemented<67>,  // ApplyDSBVolume
+    /*  67 */ ApplyDSBVolume,
     /*  68 */ Unimplemented<68>,  // ReadyToClickableMap
     /*  69 */ Unimplemented<69>,  // ClearClickableMap
     /*  70 */ Unimplemented<70>,  // ClickableMap
     /*  71 */ Unimplemented<71>,  // SetClickableMapChoice
-    /*  72 */ Unimplemented<72>,  // SetDSBVolume
+    /*  72 */ SetDSBVolume,
     /*  73 */ EnableRClickProcess,
     /*  74 */ BindSkipUnreadVariable,
     /*  75 */ Unimplemented<75>,  // SetMsgBoxSpacing
@@ -164,7 +166,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 109 */ Unimplemented<109>,  // ChipClickableMap
     /* 110 */ Unimplemented<110>,  // SetChipClickableMapChoice
     /* 111 */ Unimplemented<111>,  // UnloadChipLayer
-    /* 112 */ Unimplemented<112>,  // ReplayMsgBoxSound
+    /* 112 */ ReplayMsgBoxSound,
     /* 113 */ Unimplemented<113>,  // ShellOpen
     /* 114 */ ClearVariables,
     /* 115 */ GetSubString,
@@ -176,15 +178,15 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 121 */ AutoModeOn,
     /* 122 */ AutoModeOff,
     /* 123 */ IntToString,
-    /* 124 */ Unimplemented<124>,  // FadeInPlayDSB
-    /* 125 */ Unimplemented<125>,  // FadeOutDSB
+    /* 124 */ FadeInPlayDSB,
+    /* 125 */ FadeOutDSB,
     /* 126 */ CreateDirectInputManager,
     /* 127 */ Unimplemented<127>,  // GetLayerSize
     /* 128 */ Unimplemented<128>,  // RedrawMsgBox
     /* 129 */ Unimplemented<129>,  // UpdateMsgBoxColors
     /* 130 */ GetStringLength,
-    /* 131 */ Unimplemented<131>,  // BindDSBPanVariable
-    /* 132 */ Unimplemented<132>,  // ApplyDSBPan
+    /* 131 */ BindDSBPanVariable,
+    /* 132 */ ApplyDSBPan,
     /* 133 */ Unimplemented<133>,  // GetVoicedMsgBox
     /* 134 */ WaitTimerWithSkipFlag,
     /* 135 */ Unimplemented<135>,  // LoadResidentChipLayer

@@ -2,10 +2,12 @@
 #pragma once
 #include <cstdint>
 
+void StepSoundFades();
+
 // The subsystems the frame driver steps. A null entry is a subsystem that is not there; the
 // driver then skips its work. Tests replace entries with doubles.
 struct TFrameServices {
-  void (*stepSoundFades)() = nullptr;         // the per-channel fades
+  void (*stepSoundFades)() = StepSoundFades;  // the per-channel fades
   void (*animateLayers)() = nullptr;          // advance the animated layers of gScene
   bool (*transitionTimerTicked)() = nullptr;  // the scene's effect timer
   bool (*stepTransition)() = nullptr;         // one effect step; true when the effect is done

@@ -20,6 +20,7 @@
 #include "shell/display_mode.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
+#include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
 
 plat::InstanceLock* gInstanceMutex = nullptr;
@@ -129,6 +130,15 @@ bool StartScript() {
 }
 
 void ReleaseSystem() {
+  if (gSoundPacks.Exists()) {
+    ReleaseSoundPacks();
+    Trace("gSoundPacks");
+  }
+  if (gSoundChannels.Exists()) {
+    ReleaseSoundChannels();
+    Trace("gSoundChannels");
+    Trace("gSoundFades");
+  }
   Release(gScript, "gScript");
   if (gSound) {
     ReleaseSoundManager();

@@ -1,0 +1,64 @@
+// Voices of message windows: a voice plays once on its window's voice channel, at the channel's
+// bound volume and pan, or at a volume scaled by a persistent int of its own.
+//
+// The message command (44) calls these at its steps:
+//   step 0, on a message with a voice:  LoadVoice, then (unless the message is skipped)
+//                                       StartVoice; the registration goes to the backlog's
+//                                       AddVoice with the window's pen position;
+//   the page wait in auto mode:         AutoDeadline with the voice's start time (word 5);
+//   the end of the message:             StopVoiceAtEnd.
+// The backlog replays a voice through SetVoiceVolume when the voice had its own variable.
+// ReplayMsgBoxSound (112) replays a window's last voice; the message windows install the lookup
+// that gives it the window's voice channel and last voice file.
+//
+// A channel outside the channel tables (a window that was never given one is -1) makes every
+// operation do nothing. Main thread only.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "base/tstring.h"
+#include "sound/sound_channels.h"
+
+// What the backlog keeps of a voice: the file, the channel, and the channel's volume and pan
+// right after the load (hundredths of a decibel).
+struct TVoiceRegistration {
+  char file[kSoundFileNameSize] = {};
+  int32_t channel = -1;
+  int32_t volume = 0;
+  int32_t pan = 0;
+  int32_t volumeVariable = -1;  // the voice's own volume variable, -1 for none
+};
+
+// Loads the voice `name` into `channel` and, when it loaded, sets the channel's bound volume and
+// pan where they differ from the buffer's. A voice that fails to load leaves the channel empty,
+// so that it never plays the channel's previous sound. Either way `registration` describes the
+// voice (the name cut to 63 bytes). Returns whether the voice loaded.
+bool LoadVoice(int32_t channel, const char* name, int32_t volumeVariable,
+               TVoiceRegistration& registration);
+
+// Starts the loaded voice once. With the voice-stop value 0 the channel is stopped first; in
+// voice mode 2 the volume is set from the voice's own variable (SetVoiceVolume). Returns the
+// millisecond clock at the start (the message's voice start), 0 when there is no such channel.
+uint32_t StartVoice(int32_t channel, int64_t voiceStopValue, int32_t voiceMode,
+                    int32_t volumeVariable);
+
+// The end of a voiced message: the voice-stop value 1 stops the channel.
+void StopVoiceAtEnd(int32_t channel, int64_t voiceStopValue);
+
+// Sets the channel's volume to v x w / 100 out of 100, v the channel's bound volume variable and
+// w the persistent int `volumeVariable`; the channel's volume percent is not applied and the
+// value is set without comparing. False when nothing was set.
+bool SetVoiceVolume(int32_t channel, int32_t volumeVariable);
+
+// The auto-mode page deadline: now + charTime, or, while a voice started at `voiceStart` (0 for
+// none) on an audible channel runs longer than that, the voice's end plus one second.
+uint32_t AutoDeadline(uint32_t now, uint32_t charTime, int32_t channel, uint32_t voiceStart);
+
+// The message windows' side of ReplayMsgBoxSound: the window's voice channel and last voice
+// file; false when there is no such window.
+using TMsgBoxVoiceLookup = std::function<bool(int32_t window, int32_t& channel, TString& file)>;
+void SetMsgBoxVoiceLookup(TMsgBoxVoiceLookup lookup);
+
+// 112: window. Replays the window's last voice on its channel.
+int32_t ReplayMsgBoxSound();
