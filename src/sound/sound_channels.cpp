@@ -71,6 +71,9 @@ int32_t* TSoundChannelTable::PanVariable(int32_t channel) {
   return InRange(channel) && vars ? &vars[channel] : nullptr;
 }
 
+TSoundPackTable::TSoundPackTable() = default;
+TSoundPackTable::~TSoundPackTable() = default;
+
 void TSoundPackTable::Create(int32_t n) {
   Release();
   if (n <= 0) return;

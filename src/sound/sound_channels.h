@@ -63,6 +63,11 @@ extern TSoundChannelTable gSoundChannels;
 // The sound packs the scripts name; gSystemState.soundPackCount mirrors the count.
 class TSoundPackTable {
  public:
+  TSoundPackTable();
+  ~TSoundPackTable();
+  TSoundPackTable(const TSoundPackTable&) = delete;
+  TSoundPackTable& operator=(const TSoundPackTable&) = delete;
+
   // n empty, not valid packs; replaces the old ones.
   void Create(int32_t n);
   void Release();

@@ -50,6 +50,18 @@ TEST(Startup, NormalEndCreatesAndReleasesInOrder) {
   EXPECT_EQ(run.trace, expected);
 }
 
+TEST(Startup, SoundTablesAreReleasedBeforeTheScript) {
+  ProgramRun run;
+  run.h.Script("INIT", Assembler().Call(45, {qsb::Int(2)}).Pop().Call(49, {qsb::Int(1)}).Pop().End());
+  EXPECT_EQ(run.Run(), 0);
+  const std::vector<std::string> expected = {
+      "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound", "gScript",
+      // release
+      "gSoundPacks", "gSoundChannels", "gSoundFades", "gScript", "gSound", "gDisplayMode", "gPacks",
+      "gConfig", "gMainWindow"};
+  EXPECT_EQ(run.trace, expected);
+}
+
 struct FailureCase {
   const char* name;
   void (*arrange)(ProgramRun&);

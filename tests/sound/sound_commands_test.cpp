@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "base/pack.h"
 #include "base/pack_builder.h"
 #include "engine_harness.h"
 #include "script/qsb_machine.h"
@@ -66,7 +67,7 @@ struct SoundTest : testing::Test {
     }
     a.Label("idle").Call(12, {}).Pop().Jump("idle");
     h.Script("INIT", a);
-    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.Start()) << (h.BoxTexts().empty() ? "" : h.BoxTexts()[0]);
   }
   // Lets the script run up to the end of stage n.
   void Reach(int32_t n) {
@@ -335,6 +336,7 @@ TEST_F(SoundTest, SoundPacksBuiltByThePackTool) {
   std::FILE* sink = std::tmpfile();
   ASSERT_EQ(RunPackBuilder(4, argv, sink, sink), 0);
   std::fclose(sink);
+  h.Folder().UseAsProgramFolder("corvane");  // the tool works from the root folder
   Start({
       [](Assembler& a) {
         a.Call(45, {Int(3)}).Pop();
