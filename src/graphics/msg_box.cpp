@@ -59,17 +59,6 @@ const LayoutTables& Tables() {
   return tables;
 }
 
-// The length of the longest head of `text` of at most `limit` bytes that ends on a character
-// boundary.
-size_t CutAtCharacter(std::string_view text, size_t limit) {
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t width = i + 1 < text.size() && IsSJISPair(text.data() + i) ? 2 : 1;
-    if (i + width > limit) break;
-    i += width;
-  }
-  return i;
-}
 
 }  // namespace
 
@@ -193,7 +182,7 @@ void TMsgBox::CopySettingsFrom(const TMsgBox& other) {
   // A page text can outgrow the buffer when messages add to a page without a new-page code; the
   // buffer takes its head, ending on a whole character.
   std::string_view page = other.pageText.View();
-  size_t n = CutAtCharacter(page, sizeof textBuffer - 1);
+  size_t n = SJISPrefixLength(page, sizeof textBuffer - 1);
   std::memcpy(textBuffer, page.data(), n);
   textBuffer[n] = '\0';
   textLength = static_cast<int32_t>(n);

@@ -20,15 +20,8 @@ std::map<plat::WindowHandle, TBaseWindow*>& Objects() {
 
 // Copies at most size - 1 bytes, never ending on a lone lead byte.
 void CopyTitle(char* out, size_t size, const char* text) {
-  size_t n = 0;
-  if (text) {
-    while (text[n] != '\0' && n < size - 1) {
-      size_t width = IsSJISPair(text + n) ? 2 : 1;
-      if (n + width > size - 1) break;
-      n += width;
-    }
-    std::memcpy(out, text, n);
-  }
+  size_t n = text ? SJISPrefixLength(text, size - 1) : 0;
+  if (n) std::memcpy(out, text, n);
   out[n] = '\0';
 }
 
