@@ -4,6 +4,7 @@
 #include "script/command_table.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
+#include "sound/sound_channels.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ int32_t BindDSBVolumeVariable() {
   int32_t variable = gScript->Pop().value;
   int32_t channel = gScript->Pop().value;
   // A channel the script never created has no entry to write.
-  if (Slots().channelVolumeVars && channel >= 0 && channel < gSystemState.channelCount) {
-    Slots().channelVolumeVars[channel] = variable;
-  }
+  if (int32_t* slot = gSoundChannels.VolumeVariable(channel)) *slot = variable;
   return FinishCommand();
 }
 

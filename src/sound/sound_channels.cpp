@@ -136,49 +136,46 @@ bool SetBufferVolume(TDSBuffer& buffer, double db) {
   return ToHundredths(db, value) && buffer.SetVolume(value);
 }
 
-bool SetBufferPan(TDSBuffer& buffer, double db) {
-  int32_t value = 0;
-  return ToHundredths(db, value) && buffer.SetPan(value);
-}
+namespace {
 
-bool ApplyChannelVolume(int32_t channel, bool compare) {
-  if (!gSoundChannels.Info(channel)) return false;
-  double db = VolumeToDB(ChannelVolumeLevel(channel), 100);
+// Sets a channel's volume or pan from its binding; with `compare`, only a changed value.
+bool ApplyLevel(int32_t channel, double db, int32_t TDSBuffer::*remembered,
+                bool (TDSBuffer::*set)(int32_t), bool compare) {
   TDSBuffer* buffer = Buffer(channel);
   int32_t value = 0;
   if (!buffer || !ToHundredths(db, value)) return false;
-  if (compare && value == buffer->volume) return false;
-  return buffer->SetVolume(value);
+  if (compare && value == buffer->*remembered) return false;
+  return (buffer->*set)(value);
+}
+
+}  // namespace
+
+bool ApplyChannelVolume(int32_t channel, bool compare) {
+  if (!gSoundChannels.Info(channel)) return false;
+  return ApplyLevel(channel, VolumeToDB(ChannelVolumeLevel(channel), 100), &TDSBuffer::volume,
+                    &TDSBuffer::SetVolume, compare);
 }
 
 bool ApplyChannelPan(int32_t channel, bool compare) {
   if (!gSoundChannels.Info(channel)) return false;
-  double db = PanToDB(ChannelPanValue(channel), 100);
-  TDSBuffer* buffer = Buffer(channel);
-  int32_t value = 0;
-  if (!buffer || !ToHundredths(db, value)) return false;
-  if (compare && value == buffer->pan) return false;
-  return buffer->SetPan(value);
+  return ApplyLevel(channel, PanToDB(ChannelPanValue(channel), 100), &TDSBuffer::pan,
+                    &TDSBuffer::SetPan, compare);
 }
 
 void ReleaseChannelSound(int32_t channel, bool clearFade) {
   TDSBuffer* buffer = Buffer(channel);
   TSoundChannelInfo* info = gSoundChannels.Info(channel);
+  TPack* heldPack = nullptr;
   if (buffer) {
     buffer->Stop();
     // Only a stream over a pack entry takes the pack's handle over; the pack keeps it recorded.
     TPack* pack = info ? gSoundPacks.Pack(info->pack) : nullptr;
-    bool heldPackHandle = buffer->streaming && pack && pack->StreamKind() == TPack::kHandleStream;
+    if (buffer->streaming && pack && pack->StreamKind() == TPack::kHandleStream) heldPack = pack;
     buffer->Unload();
-    if (clearFade) {
-      if (TSoundFade* fade = gSoundChannels.Fade(channel)) fade->active = 0;
-    }
-    if (heldPackHandle) pack->ForgetHandle();
-    return;
   }
-  if (clearFade) {
-    if (TSoundFade* fade = gSoundChannels.Fade(channel)) fade->active = 0;
-  }
+  TSoundFade* fade = gSoundChannels.Fade(channel);
+  if (clearFade && fade) fade->active = 0;
+  if (heldPack) heldPack->ForgetHandle();
 }
 
 // ---- fades ----------------------------------------------------------------------------------

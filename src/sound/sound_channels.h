@@ -95,10 +95,9 @@ int64_t ChannelPanValue(int32_t channel);
 // Reads the persistent int `variable` through the checked accessor.
 int64_t PersistentValue(int32_t variable);
 
-// Sets a level in hundredths of a decibel on the buffer. A value that is not a finite number in
+// Sets a volume in hundredths of a decibel on the buffer. A value that is not a finite number in
 // the int32 range is refused like any value the buffer refuses: false, the volume unchanged.
 bool SetBufferVolume(TDSBuffer& buffer, double db);
-bool SetBufferPan(TDSBuffer& buffer, double db);
 // The channel's bound volume (or pan); with `compare`, set only when it differs from the
 // buffer's remembered value, as after a load. False when nothing was set.
 bool ApplyChannelVolume(int32_t channel, bool compare);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_fixture.h"
+#include "sound/sound_channels.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ TEST_F(CommandTest, EachBindingKeepsItsPersistentIntIndex) {
 }
 
 TEST_F(CommandTest, ChannelVolumeBindingWritesOnlyExistingChannels) {
-  gSystemState.channelCount = 2;
-  gSystemState.settings.channelVolumeVars = new int32_t[2]{-1, -1};
+  gSoundChannels.Create(2);
   qsb::Assembler a;
   a.Call(65, {qsb::Int(1), qsb::PersistentInt(4)}).Pop();
   a.Call(65, {qsb::Int(2), qsb::PersistentInt(5)}).Pop();
