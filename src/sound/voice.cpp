@@ -5,6 +5,7 @@
 
 #include "base/message_box.h"
 #include "base/resource.h"
+#include "graphics/msg_box.h"
 #include "platform/platform.h"
 #include "script/command_table.h"
 #include "script/qsb_machine.h"
@@ -18,11 +19,6 @@ constexpr int32_t kMessageCommand = 44;
 constexpr int32_t kVoiceWithVariable = 2;
 constexpr int kVoiceModeWord = 1;
 constexpr int kVolumeVariableWord = 6;
-
-TMsgBoxVoiceLookup& VoiceLookup() {
-  static TMsgBoxVoiceLookup lookup;
-  return lookup;
-}
 
 TDSBuffer* VoiceChannel(int32_t channel) {
   if (!gSoundChannels.Info(channel) || !gSound) return nullptr;
@@ -101,16 +97,14 @@ uint32_t AutoDeadline(uint32_t now, uint32_t charTime, int32_t channel, uint32_t
   return deadline;
 }
 
-void SetMsgBoxVoiceLookup(TMsgBoxVoiceLookup lookup) { VoiceLookup() = std::move(lookup); }
-
 int32_t ReplayMsgBoxSound() {
   int32_t window = gScript->Pop().value;
-  int32_t channel = -1;
-  TString file;
-  const TMsgBoxVoiceLookup& lookup = VoiceLookup();
-  if (!lookup || !lookup(window, channel, file) || file.IsEmpty()) return FinishCommand();
+  if (window < 0 || static_cast<size_t>(window) >= gMsgBoxes.size()) return FinishCommand();
+  const TMsgBox& box = gMsgBoxes[static_cast<size_t>(window)];
+  int32_t channel = box.voiceChannel;
   TDSBuffer* buffer = VoiceChannel(channel);
-  if (!buffer || !LoadAtBoundLevels(channel, file.CStr())) return FinishCommand();
+  if (box.voiceFileName.IsEmpty() || !buffer) return FinishCommand();
+  if (!LoadAtBoundLevels(channel, box.voiceFileName.CStr())) return FinishCommand();
   // While a menu has interrupted a message whose voice has its own variable, that variable
   // scales the replay as it scaled the voice.
   if (const TCommandState* message = InterruptedVoicedMessage()) {

@@ -8,16 +8,14 @@
 //   the page wait in auto mode:         AutoDeadline with the voice's start time (word 5);
 //   the end of the message:             StopVoiceAtEnd.
 // The backlog replays a voice through SetVoiceVolume when the voice had its own variable.
-// ReplayMsgBoxSound (112) replays a window's last voice; the message windows install the lookup
-// that gives it the window's voice channel and last voice file.
+// ReplayMsgBoxSound (112) replays a window's last voice (its voice file name, on its voice
+// channel, both kept in gMsgBoxes).
 //
-// A channel outside the channel tables (a window that was never given one is -1) makes every
+// A window outside gMsgBoxes, or a channel outside the channel tables (a window that was never given one is -1) makes every
 // operation do nothing. Main thread only.
 #pragma once
 #include <cstdint>
-#include <functional>
 
-#include "base/tstring.h"
 #include "sound/sound_channels.h"
 
 // What the backlog keeps of a voice: the file, the channel, and the channel's volume and pan
@@ -54,11 +52,6 @@ bool SetVoiceVolume(int32_t channel, int32_t volumeVariable);
 // The auto-mode page deadline: now + charTime, or, while a voice started at `voiceStart` (0 for
 // none) on an audible channel runs longer than that, the voice's end plus one second.
 uint32_t AutoDeadline(uint32_t now, uint32_t charTime, int32_t channel, uint32_t voiceStart);
-
-// The message windows' side of ReplayMsgBoxSound: the window's voice channel and last voice
-// file; false when there is no such window.
-using TMsgBoxVoiceLookup = std::function<bool(int32_t window, int32_t& channel, TString& file)>;
-void SetMsgBoxVoiceLookup(TMsgBoxVoiceLookup lookup);
 
 // 112: window. Replays the window's last voice on its channel.
 int32_t ReplayMsgBoxSound();

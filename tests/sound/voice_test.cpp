@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "graphics/msg_box.h"
 #include "script/system_state.h"
 #include "sound_script.h"
 
@@ -110,13 +111,13 @@ TEST_F(VoiceTest, AutoDeadlineWaitsForTheVoice) {
 }
 
 TEST_F(VoiceTest, ReplayTheWindowsLastVoice) {
-  SetMsgBoxVoiceLookup([](int32_t window, int32_t& channel, TString& file) {
-    const char* files[] = {"VOICE", "", "ABSENT", "VOICE"};
-    if (window < 0 || window > 3) return false;
-    channel = window == 3 ? -1 : 1;
-    file.Assign(files[window]);
-    return true;
-  });
+  // Window 1 had no voice, window 3 has no voice channel.
+  const char* files[] = {"VOICE", "", "ABSENT", "VOICE"};
+  gMsgBoxes = std::vector<TMsgBox>(4);
+  for (int i = 0; i < 4; ++i) {
+    gMsgBoxes[i].voiceChannel = i == 3 ? -1 : 1;
+    gMsgBoxes[i].voiceFileName.Assign(files[i]);
+  }
   StartVoiceGame({
       [](Assembler& a) { a.Call(72, {Int(1), Int(50)}).Pop().Call(112, {Int(0)}).Pop(); },
       [](Assembler& a) { a.Call(112, {Int(0)}).Pop(); },
@@ -154,7 +155,7 @@ TEST_F(VoiceTest, ReplayTheWindowsLastVoice) {
   Reach(6);
   EXPECT_TRUE(Channel(1).IsEmpty());
   EXPECT_TRUE(h.BoxTexts().empty()) << h.BoxTexts()[0];
-  SetMsgBoxVoiceLookup(nullptr);
+  gMsgBoxes.clear();
 }
 
 }  // namespace
