@@ -11,8 +11,8 @@
 // ReplayMsgBoxSound (112) replays a window's last voice (its voice file name, on its voice
 // channel, both kept in gMsgBoxes).
 //
-// A window outside gMsgBoxes, or a channel outside the channel tables (a window that was never given one is -1) makes every
-// operation do nothing. Main thread only.
+// A window outside gMsgBoxes, or a channel outside the channel tables (a window never given a
+// voice channel has -1), makes every operation do nothing. Main thread only.
 #pragma once
 #include <cstdint>
 
