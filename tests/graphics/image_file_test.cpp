@@ -336,7 +336,7 @@ TEST_F(ImageFileTest, BrokenPngsFailCleanly) {
 }
 
 // The test's own BMP writer: every field as given, so that headers can lie.
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 4, height = 3;
   uint16_t bits = 24;
   uint32_t compression = 0;
@@ -348,37 +348,37 @@ struct BmpSpec {
   bool fileMagic = true;
 };
 
-Bytes WriteBmp(const BmpSpec& spec, const Bytes& rows) {
+Bytes WriteBmp(const BmpLayout& layout, const Bytes& rows) {
   Bytes out;
   auto u16 = [&](uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
   auto u32 = [&](uint32_t v) {
     out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
   };
-  bool masksAfter = spec.infoSize == 40 && !spec.masks.empty();
-  uint32_t headers = 14 + spec.infoSize + (masksAfter ? 4 * uint32_t(spec.masks.size()) : 0) +
-                     4 * spec.paletteEntries;
-  uint32_t offset = spec.pixelOffset ? spec.pixelOffset : headers + uint32_t(spec.gap);
-  out.push_back(spec.fileMagic ? 'B' : 'X');
+  bool masksAfter = layout.infoSize == 40 && !layout.masks.empty();
+  uint32_t headers = 14 + layout.infoSize + (masksAfter ? 4 * uint32_t(layout.masks.size()) : 0) +
+                     4 * layout.paletteEntries;
+  uint32_t offset = layout.pixelOffset ? layout.pixelOffset : headers + uint32_t(layout.gap);
+  out.push_back(layout.fileMagic ? 'B' : 'X');
   out.push_back('M');
-  u32(uint32_t(headers + spec.gap + rows.size()));
+  u32(uint32_t(headers + layout.gap + rows.size()));
   u32(0);
   u32(offset);
-  u32(spec.infoSize);
-  u32(uint32_t(spec.width));
-  u32(uint32_t(spec.height));
+  u32(layout.infoSize);
+  u32(uint32_t(layout.width));
+  u32(uint32_t(layout.height));
   u16(1);
-  u16(spec.bits);
-  u32(spec.compression);
+  u16(layout.bits);
+  u32(layout.compression);
   u32(uint32_t(rows.size()));
-  u32(2835), u32(2835), u32(spec.paletteEntries), u32(0);
-  if (spec.infoSize > 40) {
-    for (size_t i = 0; i < 4; ++i) u32(i < spec.masks.size() ? spec.masks[i] : 0);
-    while (out.size() < 14 + std::min(spec.infoSize, 124u)) out.push_back(0);
+  u32(2835), u32(2835), u32(layout.paletteEntries), u32(0);
+  if (layout.infoSize > 40) {
+    for (size_t i = 0; i < 4; ++i) u32(i < layout.masks.size() ? layout.masks[i] : 0);
+    while (out.size() < 14 + std::min(layout.infoSize, 124u)) out.push_back(0);
   } else {
-    for (uint32_t m : spec.masks) u32(m);
+    for (uint32_t m : layout.masks) u32(m);
   }
-  for (uint32_t i = 0; i < spec.paletteEntries; ++i) u32(i * 0x010101);
-  out.insert(out.end(), spec.gap, 0xEE);
+  for (uint32_t i = 0; i < layout.paletteEntries; ++i) u32(i * 0x010101);
+  out.insert(out.end(), layout.gap, 0xEE);
   out.insert(out.end(), rows.begin(), rows.end());
   return out;
 }
@@ -419,7 +419,7 @@ TEST_F(ImageFileTest, BmpFromImageMagickInBothHeaderForms) {
 TEST_F(ImageFileTest, BmpFormsFromOwnWriter) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     bool topDown;
   } cases[] = {
       {"24-bit", {}, false},
@@ -435,16 +435,16 @@ TEST_F(ImageFileTest, BmpFormsFromOwnWriter) {
       {"24-bit v4 top-down", {.height = -3, .infoSize = 108}, true},
   };
   for (const Case& c : cases) {
-    int height = c.spec.height < 0 ? -c.spec.height : c.spec.height;
-    int bpp = c.spec.bits / 8;
-    Bytes rows = BmpRows(c.spec.width, height, bpp, c.topDown);
-    WriteFile("f.bmp", WriteBmp(c.spec, rows));
+    int height = c.layout.height < 0 ? -c.layout.height : c.layout.height;
+    int bpp = c.layout.bits / 8;
+    Bytes rows = BmpRows(c.layout.width, height, bpp, c.topDown);
+    WriteFile("f.bmp", WriteBmp(c.layout, rows));
     TDIBSurface s;
     ASSERT_TRUE(LoadBmp(s, "f.bmp")) << c.name;
-    EXPECT_EQ(s.BitsPerPixel(), c.spec.bits) << c.name;
-    EXPECT_EQ(s.Width(), c.spec.width);
+    EXPECT_EQ(s.BitsPerPixel(), c.layout.bits) << c.name;
+    EXPECT_EQ(s.Width(), c.layout.width);
     EXPECT_EQ(s.Height(), height);
-    ExpectRows(s, BmpRows(c.spec.width, height, bpp, false), c.name);
+    ExpectRows(s, BmpRows(c.layout.width, height, bpp, false), c.name);
   }
 }
 
@@ -464,7 +464,7 @@ TEST_F(ImageFileTest, BadBmpsAreRefused) {
   Bytes rows24 = BmpRows(4, 3, 3);
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     size_t keep;  // bytes of the file kept; 0 all
   } cases[] = {
       {"not BM", {.fileMagic = false}, 0},
@@ -494,7 +494,7 @@ TEST_F(ImageFileTest, BadBmpsAreRefused) {
       {"rows cut", {}, 54 + 20},
   };
   for (const Case& c : cases) {
-    Bytes file = WriteBmp(c.spec, rows24);
+    Bytes file = WriteBmp(c.layout, rows24);
     if (c.keep) file.resize(c.keep);
     WriteFile("bad.bmp", file);
     TDIBSurface s;
