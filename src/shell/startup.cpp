@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "base/message_box.h"
@@ -11,6 +12,7 @@
 #include "base/startup_config.h"
 #include "base/tstring.h"
 #include "graphics/image_readers.h"
+#include "graphics/layer_set.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -51,6 +53,18 @@ void Release(T*& object, const char* name) {
   Trace(name);
 }
 
+// Releases a group of objects under one trace entry.
+template <typename T>
+void ReleaseEach(std::initializer_list<T**> objects, const char* name) {
+  bool any = false;
+  for (T** object : objects) {
+    any = any || *object;
+    delete *object;
+    *object = nullptr;
+  }
+  if (any) Trace(name);
+}
+
 bool OpenPacks() {
   if (gConfig->packPath.IsEmpty()) {
     for (int i = 0; i < 3; ++i) {
@@ -68,6 +82,26 @@ bool OpenPacks() {
     pack = new TPack(gConfig->packPath);
     if (pack->IsValid()) pack->LoadList();
   }
+  return true;
+}
+
+// The scenes and the screen images, attached to each other and to the window's paint handler.
+bool CreateScenes() {
+  gNormalScene = new TLayerSet;
+  Trace("gNormalScene");
+  gRClickScene = new TLayerSet;
+  Trace("gRClickScene");
+  TDIBSurface** surfaces[] = {&gScreen, &gWorkSurface, &gOldScreen, &gCleanSurface, &gThumbnailSurface};
+  for (TDIBSurface** s : surfaces) *s = new TDIBSurface;
+  for (TDIBSurface* s : {gScreen, gWorkSurface, gOldScreen, gCleanSurface}) {
+    if (!s->Create(gSystemState.screenWidth, gSystemState.screenHeight, 24)) {
+      return Fail(SJ("画面サーフェス生成に失敗"));
+    }
+  }
+  Trace("surfaces");
+  gNormalScene->Attach(gScreen, gWorkSurface, gOldScreen);
+  gRClickScene->Attach(gScreen, gWorkSurface, gOldScreen);
+  gMainWindow->screenSurface = gScreen;
   return true;
 }
 
@@ -93,6 +127,9 @@ bool InitSystem() {
   Trace("gMainWindow");
   if (!CreateSoundManager(gMainWindow->handle)) return false;
   Trace("gSound");
+  if (!CreateScenes()) return false;
+  gScene = gNormalScene;
+  InstallSceneServices();
   SeedRandomGenerator(static_cast<uint64_t>(plat::clock().UnixTime()));
   return true;
 }
@@ -139,20 +176,19 @@ void ReleaseSystem() {
     Trace("gSoundChannels");
     Trace("gSoundFades");
   }
+  if (gMainWindow) gMainWindow->screenSurface = nullptr;
+  ReleaseEach({&gScreen, &gWorkSurface, &gOldScreen, &gCleanSurface, &gThumbnailSurface}, "surfaces");
   Release(gScript, "gScript");
+  gScene = nullptr;
+  Release(gRClickScene, "gRClickScene");
+  Release(gNormalScene, "gNormalScene");
   if (gSound) {
     ReleaseSoundManager();
     Trace("gSound");
   }
   Release(gInput, "gInput");
   Release(gDisplayMode, "gDisplayMode");
-  bool packs = false;
-  for (TPack*& pack : gPacks) {
-    packs = packs || pack;
-    delete pack;
-    pack = nullptr;
-  }
-  if (packs) Trace("gPacks");
+  ReleaseEach({&gPacks[0], &gPacks[1], &gPacks[2]}, "gPacks");
   Release(gConfig, "gConfig");
   Release(gMainWindow, "gMainWindow");
   FreeChannelSettings();

@@ -5,7 +5,7 @@
 
 #include "base/message_box.h"
 #include "base/tstring.h"
-
+#include "graphics/dib_surface.h"
 #include "platform/platform.h"
 #include "shell/input_manager.h"
 
@@ -142,7 +142,9 @@ int32_t TMainWindow::OnActivateApp(bool nowActive) {
 }
 
 int32_t TMainWindow::OnPaint() {
-  // The screen surface is blitted once the surfaces are in place.
+  if (screenSurface && handle != plat::kNoWindow) {
+    screenSurface->BltToDC(handle, 0, 0, screenSurface->Width(), screenSurface->Height(), 0, 0);
+  }
   return 0;
 }
 

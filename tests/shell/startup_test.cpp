@@ -44,9 +44,11 @@ TEST(Startup, NormalEndCreatesAndReleasesInOrder) {
   EXPECT_EQ(run.Run(), 0);
   EXPECT_TRUE(run.Boxes().empty());
   const std::vector<std::string> expected = {
-      "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound", "gScript",
+      "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound",
+      "gNormalScene", "gRClickScene", "surfaces", "gScript",
       // release
-      "gScript", "gSound", "gDisplayMode", "gPacks", "gConfig", "gMainWindow"};
+      "surfaces", "gScript", "gRClickScene", "gNormalScene", "gSound", "gDisplayMode", "gPacks",
+      "gConfig", "gMainWindow"};
   EXPECT_EQ(run.trace, expected);
 }
 
@@ -55,10 +57,11 @@ TEST(Startup, SoundTablesAreReleasedBeforeTheScript) {
   run.h.Script("INIT", Assembler().Call(45, {qsb::Int(2)}).Pop().Call(49, {qsb::Int(1)}).Pop().End());
   EXPECT_EQ(run.Run(), 0);
   const std::vector<std::string> expected = {
-      "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound", "gScript",
+      "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound",
+      "gNormalScene", "gRClickScene", "surfaces", "gScript",
       // release
-      "gSoundPacks", "gSoundChannels", "gSoundFades", "gScript", "gSound", "gDisplayMode", "gPacks",
-      "gConfig", "gMainWindow"};
+      "gSoundPacks", "gSoundChannels", "gSoundFades", "surfaces", "gScript", "gRClickScene",
+      "gNormalScene", "gSound", "gDisplayMode", "gPacks", "gConfig", "gMainWindow"};
   EXPECT_EQ(run.trace, expected);
 }
 
