@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "base/startup_config.h"
+#include "graphics/layer_set.h"
 #include "engine_harness.h"
 #include "platform/encoding.h"
 #include "platform/instance_lock.h"
@@ -165,3 +167,37 @@ TEST(Startup, WindowIsCentredWithTheTitleAndSaveFolderDefaults) {
 }
 
 }  // namespace
+
+TEST(Startup, ScenesAndScreenImagesAreInPlaceAndPaintShowsTheScreen) {
+  EngineHarness h;
+  h.Qsi({.intVars = 1});
+  h.Script("INIT", Assembler().Label("loop").Jump("loop"));
+  ASSERT_TRUE(h.Start());
+  for (TDIBSurface* s : {gScreen, gWorkSurface, gOldScreen, gCleanSurface}) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Width(), 800);
+    EXPECT_EQ(s->Height(), 600);
+    EXPECT_EQ(s->BitsPerPixel(), 24);
+  }
+  ASSERT_NE(gThumbnailSurface, nullptr);
+  EXPECT_TRUE(gThumbnailSurface->Empty());
+  EXPECT_EQ(gScene, gNormalScene);
+  for (TLayerSet* scene : {gNormalScene, gRClickScene}) {
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->screenImage, gScreen);
+    EXPECT_EQ(scene->workImage, gWorkSurface);
+    EXPECT_EQ(scene->oldScreenImage, gOldScreen);
+    EXPECT_EQ(scene->viewWidth, 800);
+  }
+  EXPECT_EQ(gMainWindow->screenSurface, gScreen);
+  gScreen->FillRect(0, 0, 800, 600, 10, 20, 30);
+  gScreen->FillRect(799, 599, 1, 1, 1, 2, 3);
+  h.platform.windows.PushEvent(plat::Event{plat::EventType::kPaint, MainWindowHandle()});
+  h.RunPasses(1);
+  EXPECT_EQ(h.platform.windows.Pixel(MainWindowHandle(), 0, 0), (std::array<uint8_t, 3>{30, 20, 10}));
+  EXPECT_EQ(h.platform.windows.Pixel(MainWindowHandle(), 799, 599), (std::array<uint8_t, 3>{3, 2, 1}));
+  h.Shutdown();
+  EXPECT_EQ(gScreen, nullptr);
+  EXPECT_EQ(gScene, nullptr);
+  EXPECT_EQ(gNormalScene, nullptr);
+}
