@@ -12,6 +12,33 @@ constexpr int32_t kBlindWidth = 20;  // columns (rows) per strip
 constexpr int32_t kColumnBlinds = 40;
 constexpr int32_t kRowBlinds = 30;
 
+// Copies single columns of the source into the target over rows y .. y + h - 1. One pass over the
+// rows costs far less than one pass over the rows per column.
+void CopyColumns(TDIBSurface& target, const TDIBSurface& source, int32_t* xs, int32_t count,
+                 int32_t y, int32_t h) {
+  if (count == 0 || target.Empty() || source.Empty()) return;
+  if (target.BytesPerPixel() != source.BytesPerPixel()) {
+    for (int32_t i = 0; i < count; ++i) target.CopyRectFrom(source, xs[i], y, 1, h, xs[i], y);
+    return;
+  }
+  const int32_t width = std::min(target.Width(), source.Width());
+  TBlitRect r{0, y, 0, y, width, h};
+  if (!ClipBlit(r, target.Extent(), {source.Extent()})) return;
+  int32_t inside = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (xs[i] >= 0 && xs[i] < width) xs[inside++] = xs[i];
+  }
+  const size_t bytes = static_cast<size_t>(target.BytesPerPixel());
+  for (int32_t row = r.dy; row < r.dy + r.h; ++row) {
+    uint8_t* d = target.PixelAt(0, row);
+    const uint8_t* s = source.PixelAt(0, row);
+    for (int32_t i = 0; i < inside; ++i) {
+      const size_t at = static_cast<size_t>(xs[i]) * bytes;
+      std::memcpy(d + at, s + at, bytes);
+    }
+  }
+}
+
 }  // namespace
 
 void TLayerSet::SetTransition(int32_t kind) {
@@ -104,13 +131,15 @@ bool TLayerSet::StepRuleWipe() {
 bool TLayerSet::StepStrips(bool rows, bool staggered) {
   TDIBSurface& o = *oldScreenImage;
   const int32_t first = rows ? viewY : viewX;  // lines before the view are skipped
+  int32_t columns[kStripCounterCount];
+  int32_t columnCount = 0;
   auto copyLine = [&](int64_t at) {
     if (at < first || at > INT32_MAX) return;
     const int32_t p = static_cast<int32_t>(at);
     if (rows) {
       o.CopyRectFrom(*workImage, viewX, p, viewWidth, 1, viewX, p);
     } else {
-      o.CopyRectFrom(*workImage, p, viewY, 1, viewHeight, p, viewY);
+      columns[columnCount++] = p;  // copied together below
     }
   };
   if (!staggered) {
@@ -127,10 +156,11 @@ bool TLayerSet::StepStrips(bool rows, bool staggered) {
       copyLine(int64_t{kBlindWidth} * k + stripCounters[k]);
       ++stripCounters[k];
     }
-    // The strips leave out the lines of an offset view beyond them and those of a size that is
-    // not a multiple of 20: the last step shows the whole view.
-    if (progress >= end) o.CopyRectFrom(*workImage, viewX, viewY, viewWidth, viewHeight, viewX, viewY);
   }
+  CopyColumns(o, *workImage, columns, columnCount, viewY, viewHeight);
+  // The staggered strips leave out the lines of an offset view beyond them and those of a size
+  // that is not a multiple of 20: the last step shows the whole view.
+  if (staggered && progress >= end) o.CopyRectFrom(*workImage, viewX, viewY, viewWidth, viewHeight, viewX, viewY);
   screenImage->CopyFrom(o);
   return FinishStep();
 }
