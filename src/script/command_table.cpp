@@ -4,6 +4,7 @@
 
 #include "base/message_box.h"
 #include "base/tstring.h"
+#include "scenes/message_flow.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
@@ -98,7 +99,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  41 */ Unimplemented<41>,  // SetMsgBoxBracketIndent
     /*  42 */ Unimplemented<42>,  // SetMsgBoxBackLog
     /*  43 */ Unimplemented<43>,  // SetMsgBoxSpeed
-    /*  44 */ Unimplemented<44>,  // MessageFlow
+    /*  44 */ MessageFlow,
     /*  45 */ CreateDSB,
     /*  46 */ SetDSBPack,
     /*  47 */ SetDSBStreaming,
@@ -114,7 +115,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  57 */ Unimplemented<57>,  // SetSystemButtonVisible
     /*  58 */ Unimplemented<58>,  // SetSystemButton
     /*  59 */ Unimplemented<59>,  // SetSystemButtonSound
-    /*  60 */ Unimplemented<60>,  // HideMsgBoxes
+    /*  60 */ HideMsgBoxes,
     /*  61 */ Unimplemented<61>,  // SetLayerHideWithWindows
     /*  62 */ BindScreenModeVariable,
     /*  63 */ BindEffectVariable,

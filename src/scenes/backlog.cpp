@@ -1,0 +1,3 @@
+#include "scenes/backlog.h"
+
+TBackLog gBackLog;
