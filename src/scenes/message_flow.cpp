@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/message_box.h"
+#include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -41,13 +42,15 @@ constexpr int32_t kAutoWaitIcon = 2;
 
 // ---- the screen ----
 
-// The window's layer rectangle of its target (the screen image) to the main window.
+// The window's layer rectangle of the screen image to the main window.
 void ShowWindowRect(const TMsgBox& box) {
-  if (box.target) box.target->BltRectToDC(MainWindowHandle(), box.layerRect);
+  if (gScreen) gScreen->BltRectToDC(MainWindowHandle(), box.layerRect);
 }
 
 // Puts the composed scene back under the window's layer rectangle.
-void RestoreWindowRect(const TMsgBox& /*box*/) {}
+void RestoreWindowRect(const TMsgBox& box) {
+  if (gScreen && gWorkSurface) gScreen->CopySameRectFrom(*gWorkSurface, box.layerRect);
+}
 
 void HideWindows() {}
 void RedrawWholeScreen() {}

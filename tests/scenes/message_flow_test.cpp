@@ -10,6 +10,7 @@
 
 #include "../graphics/fake_glyph_source.h"
 #include "engine_harness.h"
+#include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -64,8 +65,6 @@ bool MakeScreen(TDIBSurface& s) {
 struct FlowGame {
   EngineHarness h;
   FakeGlyphSource glyphs;
-  TDIBSurface screen;
-
   FlowGame() { h.Qsi({.intVars = 4, .stringVars = 2, .persistentInts = 8, .persistentFlags = 8}); }
   ~FlowGame() { gMsgBoxes.clear(); }
   FlowGame(const FlowGame&) = delete;
@@ -88,9 +87,12 @@ struct FlowGame {
     s.autoWaitVar = kAutoWaitVar;
     s.rclickHideVar = kRClickHideVar;
     s.voiceStopVar = kVoiceStopVar;
-    ASSERT_TRUE(MakeScreen(screen));
+    // The scene: a plain colour, on the screen as well.
+    ASSERT_TRUE(gScreen && gWorkSurface);
+    gWorkSurface->FillRect(0, 0, 800, 600, 0, 0, 128);
+    gScreen->CopyFrom(*gWorkSurface);
     gMsgBoxes = std::vector<TMsgBox>(1);
-    PrepareBox(gMsgBoxes[0], screen);
+    PrepareBox(gMsgBoxes[0], *gScreen);
   }
 
   // The message under test in window 0 without a voice.
@@ -282,7 +284,7 @@ TEST(MessageFlow, SkipByCtrlAndByTheSkipFlagHonoursTheUnreadRule) {
   }
 }
 
-TEST(MessageFlow, ARreadMessageSkipsAPageEveryTwoFrames) {
+TEST(MessageFlow, AReadMessageSkipsAPageEveryTwoFrames) {
   FlowGame g;
   g.Start({FlowGame::Message("AB\x02" "CD\x02" "EF")});
   g.ReadMark() = 1;
@@ -371,6 +373,7 @@ TEST(MessageFlow, PageOverflow) {
     g.Start({FlowGame::Message(c.text)});
     g.RunToEnd(1, 20000);
     EXPECT_EQ(g.Page(), c.lastPage);
+    EXPECT_EQ(g.Shot(), FlowGame::Reference(c.lastPage));  // the scene under the turned page
     EXPECT_EQ(g.Box().drawnCount, c.drawn);
     EXPECT_EQ(g.ReadMark(), 1);
   }
