@@ -34,7 +34,13 @@ void CopyColumns(TDIBSurface& target, const TDIBSurface& source, int32_t* xs, in
     const uint8_t* s = source.PixelAt(0, row);
     for (int32_t i = 0; i < inside; ++i) {
       const size_t at = static_cast<size_t>(xs[i]) * bytes;
-      std::memcpy(d + at, s + at, bytes);
+      if (bytes == 3) {  // the drawing surfaces: a fixed-size move, not a library call
+        d[at] = s[at];
+        d[at + 1] = s[at + 1];
+        d[at + 2] = s[at + 2];
+      } else {
+        std::memcpy(d + at, s + at, bytes);
+      }
     }
   }
 }

@@ -8,29 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "picture_helpers.h"
+
 namespace {
-
-// Floor division by 256, written out so as not to lean on the code under test.
-int Floor256(int v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
-int Clamp255(int v) { return std::clamp(v, 0, 255); }
-
-uint8_t Pattern(int x, int y, int c, int seed) {
-  return static_cast<uint8_t>(x * 37 + y * 101 + c * 53 + seed * 71 + ((x * y) % 7) * 29);
-}
-
-void Fill(TDIBSurface& s, int w, int h, int seed) {
-  ASSERT_TRUE(s.Create(w, h, 24));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) s.PixelAt(x, y)[c] = Pattern(x, y, c, seed);
-}
-
-// The pixel bytes of an image, row by row from the top, without row padding.
-std::vector<uint8_t> Bytes(const TDIBSurface& s) {
-  std::vector<uint8_t> out;
-  for (int y = 0; y < s.Height(); ++y) out.insert(out.end(), s.PixelAt(0, y), s.PixelAt(0, y) + 3 * s.Width());
-  return out;
-}
 
 constexpr int kW = 12, kH = 8;
 

@@ -7,6 +7,7 @@
 
 #include "graphics/layer_set.h"
 #include "headless/headless.h"
+#include "picture_helpers.h"
 #include "qsb_assembler.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
@@ -15,25 +16,6 @@
 #include "shell/window.h"
 
 namespace {
-
-int Floor256(int v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
-
-uint8_t Pattern(int x, int y, int c, int seed) {
-  return static_cast<uint8_t>(x * 41 + y * 97 + c * 59 + seed * 83 + ((x * y) % 5) * 23);
-}
-
-void Fill(TDIBSurface& s, int w, int h, int seed) {
-  ASSERT_TRUE(s.Create(w, h, 24));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) s.PixelAt(x, y)[c] = Pattern(x, y, c, seed);
-}
-
-std::vector<uint8_t> Bytes(const TDIBSurface& s) {
-  std::vector<uint8_t> out;
-  for (int y = 0; y < s.Height(); ++y) out.insert(out.end(), s.PixelAt(0, y), s.PixelAt(0, y) + 3 * s.Width());
-  return out;
-}
 
 struct View {
   int x, y, w, h;
