@@ -2,3 +2,5 @@
 
 // No menu is ever up until the choice commands exist.
 int32_t ChoiceMenuItemCount() { return 0; }
+
+void DrawChoiceMenu() {}

@@ -4,3 +4,5 @@
 
 // The number of items the choice menu shows now; 0 when no menu is up.
 int32_t ChoiceMenuItemCount();
+// Draws the menu onto the screen image; nothing until the choice commands exist.
+void DrawChoiceMenu();

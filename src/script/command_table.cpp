@@ -4,6 +4,7 @@
 
 #include "base/message_box.h"
 #include "base/tstring.h"
+#include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
@@ -71,19 +72,19 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  13 */ StartWaitTimer,
     /*  14 */ WaitTimer,
     /*  15 */ WaitClick,
-    /*  16 */ Unimplemented<16>,  // CreateLayers
-    /*  17 */ Unimplemented<17>,  // CreateChipLayers
-    /*  18 */ Unimplemented<18>,  // LoadLayer
-    /*  19 */ Unimplemented<19>,  // LoadChipLayer
-    /*  20 */ Unimplemented<20>,  // SetLayerVisible
-    /*  21 */ Unimplemented<21>,  // SetLayerPosition
-    /*  22 */ Unimplemented<22>,  // SetLayerSource
-    /*  23 */ Unimplemented<23>,  // SetLayerChip
-    /*  24 */ Unimplemented<24>,  // SetLayerBlend
-    /*  25 */ Unimplemented<25>,  // SetViewRect
-    /*  26 */ Unimplemented<26>,  // StartupGraphicEffect
-    /*  27 */ Unimplemented<27>,  // SetEffectInterval
-    /*  28 */ Unimplemented<28>,  // SetSceneBrightness
+    /*  16 */ CreateLayers,
+    /*  17 */ CreateChipLayers,
+    /*  18 */ LoadLayer,
+    /*  19 */ LoadChipLayer,
+    /*  20 */ SetLayerVisible,
+    /*  21 */ SetLayerPosition,
+    /*  22 */ SetLayerSource,
+    /*  23 */ SetLayerChip,
+    /*  24 */ SetLayerBlend,
+    /*  25 */ SetViewRect,
+    /*  26 */ StartupGraphicEffect,
+    /*  27 */ SetEffectInterval,
+    /*  28 */ SetSceneBrightness,
     /*  29 */ Unimplemented<29>,  // CreateMsgBoxes
     /*  30 */ Unimplemented<30>,  // SetMsgBoxFont
     /*  31 */ Unimplemented<31>,  // SetMsgBoxFontStyle
@@ -116,7 +117,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  58 */ Unimplemented<58>,  // SetSystemButton
     /*  59 */ Unimplemented<59>,  // SetSystemButtonSound
     /*  60 */ HideMsgBoxes,
-    /*  61 */ Unimplemented<61>,  // SetLayerHideWithWindows
+    /*  61 */ SetLayerHideWithWindows,
     /*  62 */ BindScreenModeVariable,
     /*  63 */ BindEffectVariable,
     /*  64 */ BindInstantTextVariable,
@@ -161,12 +162,12 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 103 */ BindRClickHideVariable,
     /* 104 */ GetRandomNumber,
     /* 105 */ CompareStrings,
-    /* 106 */ Unimplemented<106>,  // UnloadLayer
+    /* 106 */ UnloadLayer,
     /* 107 */ Unimplemented<107>,  // ReadyToChipClickableMap
     /* 108 */ Unimplemented<108>,  // ClearChipClickableMap
     /* 109 */ Unimplemented<109>,  // ChipClickableMap
     /* 110 */ Unimplemented<110>,  // SetChipClickableMapChoice
-    /* 111 */ Unimplemented<111>,  // UnloadChipLayer
+    /* 111 */ UnloadChipLayer,
     /* 112 */ ReplayMsgBoxSound,
     /* 113 */ Unimplemented<113>,  // ShellOpen
     /* 114 */ ClearVariables,
@@ -182,7 +183,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 124 */ FadeInPlayDSB,
     /* 125 */ FadeOutDSB,
     /* 126 */ CreateDirectInputManager,
-    /* 127 */ Unimplemented<127>,  // GetLayerSize
+    /* 127 */ GetLayerSize,
     /* 128 */ Unimplemented<128>,  // RedrawMsgBox
     /* 129 */ Unimplemented<129>,  // UpdateMsgBoxColors
     /* 130 */ GetStringLength,
@@ -190,16 +191,16 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 132 */ ApplyDSBPan,
     /* 133 */ Unimplemented<133>,  // GetVoicedMsgBox
     /* 134 */ WaitTimerWithSkipFlag,
-    /* 135 */ Unimplemented<135>,  // LoadResidentChipLayer
+    /* 135 */ LoadResidentChipLayer,
     /* 136 */ Unimplemented<136>,  // SetSaveThumbnailName
     /* 137 */ DiscardCommandState,
     /* 138 */ DiscardCallFrame,
     /* 139 */ ShowCallStackDepth,
     /* 140 */ BindVoiceStopVariable,
     /* 141 */ Unimplemented<141>,  // ChoiceMenuWithTimer
-    /* 142 */ Unimplemented<142>,  // SetLayerAnimation
-    /* 143 */ Unimplemented<143>,  // BindLayerDiffVariable
-    /* 144 */ Unimplemented<144>,  // ApplyLayerDiff
-    /* 145 */ Unimplemented<145>,  // BindLayerVisibleVariable
-    /* 146 */ Unimplemented<146>,  // ApplyLayerVisible
+    /* 142 */ SetLayerAnimation,
+    /* 143 */ BindLayerDiffVariable,
+    /* 144 */ ApplyLayerDiff,
+    /* 145 */ BindLayerVisibleVariable,
+    /* 146 */ ApplyLayerVisible,
 };

@@ -28,6 +28,8 @@ int32_t BindRClickHideVariable() { return BindSlot(&TSettingSlots::rclickHideVar
 int32_t BindAutoWaitVariable() { return BindSlot(&TSettingSlots::autoWaitVar); }
 int32_t BindReservedVariable() { return BindSlot(&TSettingSlots::reservedVar); }
 int32_t BindVoiceStopVariable() { return BindSlot(&TSettingSlots::voiceStopVar); }
+int32_t BindLayerDiffVariable() { return BindSlot(&TSettingSlots::layerDiffVar); }
+int32_t BindLayerVisibleVariable() { return BindSlot(&TSettingSlots::layerVisibleVar); }
 
 int32_t BindDSBVolumeVariable() {
   int32_t variable = gScript->Pop().value;

@@ -16,3 +16,5 @@ int32_t BindReservedVariable();     // 120: variable
 int32_t AutoModeOn();               // 121
 int32_t AutoModeOff();              // 122
 int32_t BindVoiceStopVariable();    // 140: variable
+int32_t BindLayerDiffVariable();    // 143: variable
+int32_t BindLayerVisibleVariable(); // 145: variable

@@ -1,0 +1,88 @@
+#include "graphics/screen_redraw.h"
+
+#include <memory>
+
+#include "base/resource.h"
+#include "graphics/layer_set.h"
+#include "graphics/msg_box.h"
+#include "save/slot_screen.h"
+#include "scenes/choice_menu.h"
+#include "scenes/clickable_map.h"
+#include "scenes/system_buttons.h"
+#include "script/system_state.h"
+
+namespace {
+
+void PresentMessageWindow(int32_t index) {
+  gMsgBoxes[static_cast<size_t>(index)].Present(gSystemState.screenWidth, gSystemState.screenHeight);
+}
+
+// Gives every shown record whose name differs from its current record's the image of that name.
+void LoadShownImages(const TLayer* current, TLayer* shown, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (current[i].name == shown[i].name) continue;
+    shown[i].image = std::make_unique<TDIBSurface>();
+    // A record that never had a name has no image to look up.
+    if (!shown[i].name.IsEmpty()) LoadImageFile(shown[i].name, shown[i].image.get());
+  }
+}
+
+void FreeShownImages(TLayer* shown, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) shown[i].image.reset();
+}
+
+}  // namespace
+
+TScreenParts DefaultScreenParts() {
+  return TScreenParts{DrawSystemButtons, DrawClickableMap,    ClickableMapHasEntries, DrawSaveLoadMap,
+                      ChoiceMenuItemCount, DrawChoiceMenu, PresentMessageWindow};
+}
+
+TScreenParts gScreenParts = DefaultScreenParts();
+
+void DrawButtonsAndMaps(TDIBSurface& target) {
+  gScreenParts.drawSystemButtons(target);
+  gScreenParts.drawClickableMap(target);
+  gScreenParts.drawSaveLoadMap(target);
+}
+
+bool ChoiceMenuIsUp() { return gScreenParts.choiceMenuItemCount() != 0; }
+
+void DrawChoiceMenuIfUp() {
+  if (ChoiceMenuIsUp()) gScreenParts.drawChoiceMenu();
+}
+
+bool AnyMessageWindowHasText() {
+  for (const TMsgBox& box : gMsgBoxes) {
+    if (!box.pageText.IsEmpty()) return true;
+  }
+  return false;
+}
+
+void PresentMessageWindowsWithText() {
+  for (size_t i = 0; i < gMsgBoxes.size(); ++i) {
+    if (!gMsgBoxes[i].pageText.IsEmpty()) gScreenParts.presentMessageWindow(static_cast<int32_t>(i));
+  }
+}
+
+void RedrawScreen() {
+  if (!gScene || !gScreen || !gWorkSurface) return;
+  gScene->ComposeCurrent();
+  DrawButtonsAndMaps(*gWorkSurface);
+  gScreen->CopyFrom(*gWorkSurface);
+  DrawChoiceMenuIfUp();
+  PresentMessageWindowsWithText();
+  PresentScreen();
+}
+
+void HideMessageLayers() {
+  if (!gScene || !gScreen) return;
+  TLayerSet& scene = *gScene;
+  LoadShownImages(scene.currentLayers.get(), scene.shownLayers.get(), scene.layerCount);
+  LoadShownImages(scene.currentChips.get(), scene.shownChips.get(), scene.chipCount);
+  scene.DrawShownToScreen();
+  if (gScreenParts.clickableMapHasEntries()) gScreenParts.drawClickableMap(*gScreen);
+  PresentScreen();
+  FreeShownImages(scene.shownLayers.get(), scene.layerCount);
+  FreeShownImages(scene.shownChips.get(), scene.chipCount);
+}

@@ -1,0 +1,3 @@
+#include "save/slot_screen.h"
+
+void DrawSaveLoadMap(TDIBSurface&) {}

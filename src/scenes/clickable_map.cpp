@@ -1,0 +1,5 @@
+#include "scenes/clickable_map.h"
+
+void DrawClickableMap(TDIBSurface&) {}
+
+bool ClickableMapHasEntries() { return false; }

@@ -1,0 +1,3 @@
+#include "scenes/system_buttons.h"
+
+void DrawSystemButtons(TDIBSurface&) {}
