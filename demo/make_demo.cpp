@@ -1,21 +1,114 @@
 // Writes the demo game into a folder: the script information and the compiled scripts, built
-// with the project's script assembler.
+// with the project's script assembler, and the images, drawn here pixel by pixel.
 //   make_demo <game folder>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "graphics/dib_surface.h"
 #include "qsb_assembler.h"
 
 namespace {
 
 using qsb::Assembler;
+using qsb::Bool;
 using qsb::Int;
 using qsb::PersistentInt;
+using qsb::Text;
 
 constexpr int32_t kFullScreenSetting = 0;  // persistent int 0 holds the full-screen setting
+constexpr int32_t kEffectSetting = 1;      // persistent int 1: transitions on
+
+struct Rgb {
+  int r, g, b;
+};
+
+uint8_t Byte(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
+
+// An image of w x h whose pixel (x, y) is colour(x, y), saved as PNG.
+bool WritePng(const std::string& path, int32_t w, int32_t h, const std::function<Rgb(int32_t, int32_t)>& colour) {
+  TDIBSurface s;
+  if (!s.Create(w, h, 24)) return false;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      Rgb c = colour(x, y);
+      uint8_t* p = s.PixelAt(x, y);
+      p[0] = Byte(c.b);
+      p[1] = Byte(c.g);
+      p[2] = Byte(c.r);
+    }
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = s.SavePNG(f);
+  return std::fclose(f) == 0 && ok;
+}
+
+double Mix(double a, double b, double t) { return a + (b - a) * std::clamp(t, 0.0, 1.0); }
+
+// A hill landscape under a sky, by day (sun) or by night (moon).
+Rgb Landscape(int32_t x, int32_t y, bool night) {
+  double t = y / 600.0;
+  double hill = 420 + 40 * std::sin(x / 120.0) + 20 * std::sin(x / 37.0);
+  double light = night ? 0.35 : 1.0;
+  if (y > hill) {
+    double d = (y - hill) / (600 - hill + 1);
+    return {static_cast<int>(Mix(70, 20, d) * light), static_cast<int>(Mix(160, 90, d) * light),
+            static_cast<int>(Mix(60, 30, d) * light)};
+  }
+  double dx = x - 640, dy = y - 130;
+  double disc = std::sqrt(dx * dx + dy * dy);
+  if (disc < 50) return night ? Rgb{235, 235, 210} : Rgb{255, 230, 120};
+  double glow = std::max(0.0, 1 - (disc - 50) / 160) * 60;
+  if (night) return {static_cast<int>(Mix(10, 40, t) + glow * 0.3), static_cast<int>(Mix(15, 45, t) + glow * 0.3), static_cast<int>(Mix(50, 90, t) + glow * 0.5)};
+  return {static_cast<int>(Mix(70, 200, t) + glow), static_cast<int>(Mix(130, 225, t) + glow), static_cast<int>(Mix(230, 250, t))};
+}
+
+// How far (x, y) lies inside the character's outline: 1 inside, 0 outside, soft at the edge.
+double Figure(int32_t x, int32_t y) {
+  auto edge = [](double d) { return std::clamp(1 - d / 2, 0.0, 1.0); };
+  double head = std::hypot(x - 100.0, y - 80.0) - 55;
+  double bx = std::max(std::abs(x - 100.0) - (40 + (y - 140) * 0.25), 0.0);
+  double body = y >= 140 && y < 400 ? bx : 1e9;
+  return std::max(edge(head), edge(body));
+}
+
+Rgb Character(int32_t x, int32_t y) {
+  if (y < 140) {
+    double shade = 1 - std::hypot(x - 85.0, y - 65.0) / 140;
+    return {static_cast<int>(250 * shade + 20), static_cast<int>(205 * shade + 20), static_cast<int>(180 * shade + 20)};
+  }
+  return {200, static_cast<int>(60 + (y - 140) / 4), static_cast<int>(90 + (x % 40 < 20 ? 20 : 0))};
+}
+
+// Four frames of a twinkling star, 32 x 32 each, side by side.
+double Star(int32_t x, int32_t y) {
+  int32_t frame = x / 32;
+  double cx = x % 32 - 15.5, cy = y - 15.5;
+  double size = 6 + 3 * frame;
+  double arms = std::min(std::abs(cx), std::abs(cy)) * 3 + std::max(std::abs(cx), std::abs(cy)) * 0.5;
+  return std::clamp((size - arms) / 2, 0.0, 1.0);
+}
+
+bool WriteImages(const std::string& folder) {
+  auto mask = [](double inside) { int v = static_cast<int>(255 * (1 - inside)); return Rgb{v, v, v}; };
+  return WritePng(folder + "BG.PNG", 800, 600, [](int32_t x, int32_t y) { return Landscape(x, y, false); }) &&
+         WritePng(folder + "BG2.PNG", 800, 600, [](int32_t x, int32_t y) { return Landscape(x, y, true); }) &&
+         WritePng(folder + "CHR.PNG", 200, 400, Character) &&
+         WritePng(folder + "CHRMASK.PNG", 200, 400, [&](int32_t x, int32_t y) { return mask(Figure(x, y)); }) &&
+         // The rule: a diagonal ramp, so the wipe sweeps from the top left.
+         WritePng(folder + "RULE.PNG", 800, 600, [](int32_t x, int32_t y) {
+           int v = 255 - (x + y) * 255 / 1398;
+           return Rgb{v, v, v};
+         }) &&
+         WritePng(folder + "SPARK.PNG", 128, 32, [](int32_t, int32_t) { return Rgb{255, 250, 190}; }) &&
+         WritePng(folder + "SPARKMASK.PNG", 128, 32, [&](int32_t x, int32_t y) { return mask(Star(x, y)); });
+}
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -34,13 +127,68 @@ void Wait(Assembler& a, int32_t ms) {
   a.Call(14, {Int(ms)}).Pop();
 }
 
+// Layer `layer` shows image `name` whole at (x, y), masked by chip `chip` (-1 none).
+void PlaceLayer(Assembler& a, int32_t layer, const char* name, int32_t x, int32_t y, int32_t chip) {
+  a.Call(18, {Int(layer), Text(name)}).Pop();
+  a.Call(22, {Int(layer), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+  a.Call(21, {Int(layer), Int(x), Int(y)}).Pop();
+  a.Call(23, {Int(layer), Int(chip)}).Pop();
+  a.Call(20, {Int(layer), Int(1)}).Pop();
+}
+
+// A cross-fade over about `ticks` ticks of the effect timer.
+void CrossFade(Assembler& a, int32_t ticks) { a.Call(26, {Int(0), Int(ticks), Bool(false), Int(3)}).Pop(); }
+
+// The scene: a landscape faded in, a character faded in over it, a rule wipe to night, a
+// twinkling star, and the whole picture darkened and brightened again.
+void SceneSteps(Assembler& a) {
+  a.LineMarker(10);
+  a.Call(16, {Int(4)}).Pop().Call(17, {Int(3)}).Pop();
+  a.Call(19, {Int(0), Text("CHRMASK")}).Pop();
+  a.Call(19, {Int(1), Text("RULE")}).Pop();
+  a.Call(19, {Int(2), Text("SPARKMASK")}).Pop();
+  PlaceLayer(a, 3, "BG", 0, 0, -1);
+  CrossFade(a, 48);
+  a.LineMarker(11);
+  PlaceLayer(a, 1, "CHR", 300, 180, 0);
+  CrossFade(a, 32);
+  Wait(a, 400);
+  a.LineMarker(12);
+  a.Call(18, {Int(3), Text("BG2")}).Pop();
+  a.Call(26, {Int(1), Int(64), Int(1), Bool(false), Int(4)}).Pop();  // rule chip 1
+  Wait(a, 400);
+  // The star: four cells of 32 x 32, one every 90 ms; each redraw shows the current cell.
+  a.LineMarker(13);
+  PlaceLayer(a, 0, "SPARK", 560, 90, 2);
+  a.Call(22, {Int(0), Int(0), Int(0), Int(32), Int(32)}).Pop();
+  a.Call(142, {Int(0), Int(1), Int(0), Int(90), Int(4), Int(0), Int(0), Int(32), Int(0), Int(64), Int(0),
+               Int(96), Int(0), Int(13)}).Pop();
+  a.PushRef(kKindIntVar, 0).Push(Int(0)).Assign().Pop();
+  a.Label("twinkle");
+  a.Call(26, {Int(-1), Int(1)}).Pop();
+  Wait(a, 45);
+  a.PushRef(kKindIntVar, 0).PushValue(kKindIntVar, 0).Push(Int(1)).Add().Assign().Pop();
+  a.PushValue(kKindIntVar, 0).Push(Int(30)).Compare(2).JumpIfTrue("twinkle");
+  // The brightness shift over the whole view, in and out.
+  a.LineMarker(14);
+  a.Call(28, {Int(0), Int(-110)}).Pop();
+  CrossFade(a, 24);
+  Wait(a, 300);
+  a.Call(28, {Int(-1), Int(0)}).Pop();
+  CrossFade(a, 24);
+  Wait(a, 300);
+}
+
 Assembler InitScript() {
   Assembler a;
   a.LineMarker(1);
   a.Call(126, {}).Pop();  // keyboard and mouse
   a.Call(62, {PersistentInt(kFullScreenSetting)}).Pop();
+  a.Call(63, {PersistentInt(kEffectSetting)}).Pop();
+  SetPersistent(a, kEffectSetting, 1);
   a.LineMarker(2);
   Wait(a, 1000);
+  SceneSteps(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
   SetPersistent(a, kFullScreenSetting, 1);
@@ -72,7 +220,7 @@ int main(int argc, char** argv) {
   info.persistentInts = 16;
   info.persistentFlags = 64;
   bool ok = WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
-            WriteBytes(folder + "INIT.QSB", InitScript().Image());
+            WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
     return 1;
