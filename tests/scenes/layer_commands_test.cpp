@@ -338,9 +338,9 @@ TEST_F(LayerCommandTest, WindowsOverTheEffectTakeTheOldPictureFromTheWorkImage) 
 struct EffectErrorTest : SceneGameTest, testing::WithParamInterface<std::vector<Operand>> {};
 
 TEST_P(EffectErrorTest, EndsTheProgramWithTheMessage) {
-  Start({[this](Assembler& a) {
+  Start({[ops = GetParam()](Assembler& a) {
     a.Call(16, {Int(1)}).Pop();
-    for (const Operand& o : GetParam()) a.Push(o);
+    for (const Operand& o : ops) a.Push(o);
     a.HostCommand(26).Pop();
   }});
   gScript->intVars[1] = 0;
