@@ -1,16 +1,18 @@
 // Cost of one composition of a typical scene (an 800 x 600 background and two 400 x 600
-// characters masked by their chips) and of one step of each transition, in ms and as ratios to
-// memcpy of one 800 x 600 x 24 surface.
+// characters masked by their chips), of one step of each transition and of the two screen
+// redraws, in ms and as ratios to memcpy of one 800 x 600 x 24 surface.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "graphics/layer_set.h"
+#include "graphics/screen_redraw.h"
 
 namespace {
 
@@ -82,6 +84,28 @@ void BM_Step(benchmark::State& state) {
 }
 BENCHMARK(BM_Step)->DenseRange(0, 5);
 
+// The whole screen rebuilt (composition, copy to the screen; no buttons, maps or windows yet),
+// and the screen shown without the windows from the shown records, no image reloaded.
+void BM_Redraw(benchmark::State& state) {
+  Bench& b = B();
+  gScene = &b.scene;
+  gScreen = &b.screen;
+  gWorkSurface = &b.work;
+  const bool hide = state.range(0) == 1;
+  b.scene.ComposeCurrent();
+  for (auto _ : state) {
+    if (hide) {
+      HideMessageLayers();
+    } else {
+      RedrawScreen();
+    }
+    benchmark::ClobberMemory();
+  }
+  gScene = nullptr;
+  gScreen = gWorkSurface = nullptr;
+}
+BENCHMARK(BM_Redraw)->DenseRange(0, 1);
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -100,10 +124,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("%-28s %10s %10s\n", "operation", "ms", "x memcpy");
     const char* names[] = {"compose (3 layers, 2 masked)", "step cross-fade", "step rule wipe",
                            "step vertical blinds", "step horizontal blinds",
-                           "step staggered columns", "step staggered rows"};
+                           "step staggered columns", "step staggered rows", "RedrawScreen",
+                           "HideMessageLayers"};
     const char* keys[] = {"BM_ComposeCurrent", "BM_Step/0", "BM_Step/1", "BM_Step/2",
-                          "BM_Step/3", "BM_Step/4", "BM_Step/5"};
-    for (size_t i = 0; i < 7; ++i) {
+                          "BM_Step/3", "BM_Step/4", "BM_Step/5", "BM_Redraw/0", "BM_Redraw/1"};
+    for (size_t i = 0; i < std::size(keys); ++i) {
       double t = times_[keys[i]];
       std::printf("%-28s %10.4f %10.2f\n", names[i], t / 1e6, t / memcpyNs);
     }

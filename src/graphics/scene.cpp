@@ -1,5 +1,6 @@
 // The two scenes, the screen images, and the frame driver's layer and transition services.
 #include "graphics/layer_set.h"
+#include "graphics/screen_redraw.h"
 #include "script/frame_driver.h"
 #include "shell/window.h"
 
@@ -67,6 +68,7 @@ void InstallSceneServices() {
   gFrameServices.transitionTimerTicked = SceneTransitionTimerTicked;
   gFrameServices.stepTransition = StepSceneTransition;
   gFrameServices.showTransitionFinalImage = ShowTransitionFinalImage;
+  gFrameServices.drawMessageWindows = PresentMessageWindowsWithText;
   gFrameServices.presentScreen = PresentScreen;
   gFrameServices.redrawAnimatedLayers = RedrawAnimatedSceneLayers;
   gFrameServices.selectScene = SelectScene;

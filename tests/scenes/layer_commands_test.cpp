@@ -332,6 +332,15 @@ TEST_F(LayerCommandTest, WindowsOverTheEffectTakeTheOldPictureFromTheWorkImage) 
   Reach(2);
   const uint8_t* old = gOldScreen->PixelAt(0, 0);
   EXPECT_EQ((Bgr{old[0], old[1], old[2]}), red);  // without the window
+  // The window is drawn over every step of the effect, and stays over the final picture.
+  const int before = presents;
+  for (int pass = 0; pass < 2000 && gSystemState.transitionRunning; ++pass) {
+    h.platform.clock.Advance(1);
+    h.RunPasses(1);
+  }
+  EXPECT_GE(presents - before, 20);  // steps of 12 to 256
+  EXPECT_EQ(Pixel(0, 0), Rgb(255, 255, 255));
+  EXPECT_EQ(Pixel(10, 10), blue);
   gMsgBoxes.clear();
 }
 
