@@ -521,4 +521,36 @@ TEST_F(LayerCommandTest, ResidentChipsAndTheVisibleSwitchWorkOnTheNormalScene) {
   EXPECT_EQ(Layer(3).visible, 1);
 }
 
+TEST_F(LayerCommandTest, ResidentAndVisibleCommandsStayOnTheNormalScene) {
+  Start({
+      [](Assembler& a) {
+        a.Call(16, {Int(2)}).Pop().Call(17, {Int(2)}).Pop();
+        a.Call(145, {PersistentInt(2)}).Pop();
+        SetPersistentInt(a, 2, 1);
+      },
+      // While the right-click scene is current: its own tables, the normal scene's records.
+      [](Assembler& a) {
+        a.Call(16, {Int(1)}).Pop().Call(17, {Int(-2)}).Pop();
+        a.Call(135, {Int(1), Text("chr")}).Pop().Call(146, {Int(1)}).Pop();
+      },
+      // A negative count only frees.
+      [](Assembler& a) { a.Call(16, {Int(-3)}).Pop(); },
+  });
+  Reach(1);
+  gScene = gRClickScene;
+  Reach(2);
+  EXPECT_EQ(gRClickScene->layerCount, 1);
+  EXPECT_EQ(gRClickScene->chipCount, 0);
+  EXPECT_EQ(gNormalScene->layerCount, 2);
+  EXPECT_EQ(gNormalScene->currentChips[1].name.View(), "CHR");
+  EXPECT_EQ(gNormalScene->currentLayers[1].visible, 1);
+  EXPECT_EQ(gRClickScene->currentLayers[0].visible, 0);
+  gScene = gNormalScene;
+  Reach(3);
+  EXPECT_EQ(gNormalScene->layerCount, 0);
+  EXPECT_EQ(gNormalScene->currentLayers, nullptr);
+  EXPECT_EQ(gNormalScene->chipCount, 2);
+  EXPECT_EQ(Boxes(), 0u);
+}
+
 }  // namespace
