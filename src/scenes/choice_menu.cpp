@@ -4,3 +4,5 @@
 int32_t ChoiceMenuItemCount() { return 0; }
 
 void DrawChoiceMenu() {}
+
+int32_t ChoiceMenuMsgBox() { return -1; }

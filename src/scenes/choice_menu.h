@@ -6,3 +6,5 @@
 int32_t ChoiceMenuItemCount();
 // Draws the menu onto the screen image; nothing until the choice commands exist.
 void DrawChoiceMenu();
+// The message window the menu draws in; -1 when none.
+int32_t ChoiceMenuMsgBox();

@@ -6,6 +6,8 @@
 #include "base/tstring.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
+#include "scenes/msgbox_commands.h"
+#include "scenes/wait_icons.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
@@ -85,21 +87,21 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  26 */ StartupGraphicEffect,
     /*  27 */ SetEffectInterval,
     /*  28 */ SetSceneBrightness,
-    /*  29 */ Unimplemented<29>,  // CreateMsgBoxes
-    /*  30 */ Unimplemented<30>,  // SetMsgBoxFont
-    /*  31 */ Unimplemented<31>,  // SetMsgBoxFontStyle
-    /*  32 */ Unimplemented<32>,  // SetMsgBoxAntialias
-    /*  33 */ Unimplemented<33>,  // SetMsgBoxGlyphPlacement
-    /*  34 */ Unimplemented<34>,  // SetMsgBoxShadow
-    /*  35 */ Unimplemented<35>,  // SetMsgBoxTextColor
-    /*  36 */ Unimplemented<36>,  // SetMsgBoxShadowColor
-    /*  37 */ Unimplemented<37>,  // SetMsgBoxShadowOffset
-    /*  38 */ Unimplemented<38>,  // SetMsgBoxRects
-    /*  39 */ Unimplemented<39>,  // SetMsgBoxCallbackFlag
-    /*  40 */ Unimplemented<40>,  // SetMsgBoxKinsoku
-    /*  41 */ Unimplemented<41>,  // SetMsgBoxBracketIndent
-    /*  42 */ Unimplemented<42>,  // SetMsgBoxBackLog
-    /*  43 */ Unimplemented<43>,  // SetMsgBoxSpeed
+    /*  29 */ CreateMsgBoxes,
+    /*  30 */ SetMsgBoxFont,
+    /*  31 */ SetMsgBoxFontStyle,
+    /*  32 */ SetMsgBoxAntialias,
+    /*  33 */ SetMsgBoxGlyphPlacement,
+    /*  34 */ SetMsgBoxShadow,
+    /*  35 */ SetMsgBoxTextColor,
+    /*  36 */ SetMsgBoxShadowColor,
+    /*  37 */ SetMsgBoxShadowOffset,
+    /*  38 */ SetMsgBoxRects,
+    /*  39 */ SetMsgBoxCallbackFlag,
+    /*  40 */ SetMsgBoxKinsoku,
+    /*  41 */ SetMsgBoxBracketIndent,
+    /*  42 */ SetMsgBoxBackLog,
+    /*  43 */ SetMsgBoxSpeed,
     /*  44 */ MessageFlow,
     /*  45 */ CreateDSB,
     /*  46 */ SetDSBPack,
@@ -108,8 +110,8 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  49 */ CreateSoundPacks,
     /*  50 */ SetPackFileName,
     /*  51 */ StopDSB,
-    /*  52 */ Unimplemented<52>,  // SetMsgBoxVoiceChannel
-    /*  53 */ Unimplemented<53>,  // SetMsgBoxInstant
+    /*  52 */ SetMsgBoxVoiceChannel,
+    /*  53 */ SetMsgBoxInstant,
     /*  54 */ Unimplemented<54>,  // CreateSystemButtons
     /*  55 */ Unimplemented<55>,  // SetSystemButtonLayer
     /*  56 */ Unimplemented<56>,  // SetSystemButtonEnabled
@@ -131,7 +133,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  72 */ SetDSBVolume,
     /*  73 */ EnableRClickProcess,
     /*  74 */ BindSkipUnreadVariable,
-    /*  75 */ Unimplemented<75>,  // SetMsgBoxSpacing
+    /*  75 */ SetMsgBoxSpacing,
     /*  76 */ SkipModeOn,
     /*  77 */ Unimplemented<77>,  // ShowMessageBox
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
@@ -145,8 +147,8 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  86 */ SetMsgBoxOverEffect,
     /*  87 */ Unimplemented<87>,  // SetSpaceSystemButton
     /*  88 */ Unimplemented<88>,  // SetWheelSystemButton
-    /*  89 */ Unimplemented<89>,  // EnableWaitIcon
-    /*  90 */ Unimplemented<90>,  // SetWaitIcon
+    /*  89 */ EnableWaitIcon,
+    /*  90 */ SetWaitIcon,
     /*  91 */ Unimplemented<91>,  // StoreTitleData
     /*  92 */ Unimplemented<92>,  // TitleBack
     /*  93 */ Unimplemented<93>,  // SetQSBTitle
@@ -184,12 +186,12 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 125 */ FadeOutDSB,
     /* 126 */ CreateDirectInputManager,
     /* 127 */ GetLayerSize,
-    /* 128 */ Unimplemented<128>,  // RedrawMsgBox
-    /* 129 */ Unimplemented<129>,  // UpdateMsgBoxColors
+    /* 128 */ RedrawMsgBox,
+    /* 129 */ UpdateMsgBoxColors,
     /* 130 */ GetStringLength,
     /* 131 */ BindDSBPanVariable,
     /* 132 */ ApplyDSBPan,
-    /* 133 */ Unimplemented<133>,  // GetVoicedMsgBox
+    /* 133 */ GetVoicedMsgBox,
     /* 134 */ WaitTimerWithSkipFlag,
     /* 135 */ LoadResidentChipLayer,
     /* 136 */ Unimplemented<136>,  // SetSaveThumbnailName

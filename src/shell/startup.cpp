@@ -13,6 +13,7 @@
 #include "base/tstring.h"
 #include "graphics/image_readers.h"
 #include "graphics/layer_set.h"
+#include "graphics/msg_box.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -175,6 +176,10 @@ void ReleaseSystem() {
     ReleaseSoundChannels();
     Trace("gSoundChannels");
     Trace("gSoundFades");
+  }
+  if (!gMsgBoxes.empty()) {
+    ReleaseMsgBoxes();
+    Trace("gMsgBoxes");
   }
   if (gMainWindow) gMainWindow->screenSurface = nullptr;
   ReleaseEach({&gScreen, &gWorkSurface, &gOldScreen, &gCleanSurface, &gThumbnailSurface}, "surfaces");

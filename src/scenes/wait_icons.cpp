@@ -1,0 +1,116 @@
+#include "scenes/wait_icons.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "graphics/layer_set.h"
+#include "script/command_table.h"
+#include "script/qsb_machine.h"
+#include "shell/window.h"
+
+namespace {
+
+// Resets the icons when the process starts and again when it ends.
+struct TWaitIconsLifetime {
+  TWaitIconsLifetime() { InitWaitIcons(); }
+  ~TWaitIconsLifetime() { InitWaitIcons(); }
+};
+
+int32_t PopInt() { return gScript->Pop().value; }
+
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+void ShowRect(const TWaitIcon& icon) {
+  if (gScreen) gScreen->BltToDC(MainWindowHandle(), icon.x, icon.y, icon.width, icon.height, icon.x, icon.y);
+}
+
+}  // namespace
+
+TWaitIcon gWaitIcons[kWaitIconCount];
+static TWaitIconsLifetime gWaitIconsLifetime;
+
+void InitWaitIcons() {
+  for (TWaitIcon& icon : gWaitIcons) {
+    icon.layer = -1;
+    icon.x = icon.y = icon.sourceX = icon.sourceY = icon.width = icon.height = 0;
+    icon.frameCount = icon.frame = 0;
+    icon.timer.Reset();
+    icon.enabled = 0;
+  }
+}
+
+TWaitIcon* WaitIconAt(int32_t i) {
+  if (i < 0 || i >= kWaitIconCount) return nullptr;
+  return &gWaitIcons[i];
+}
+
+void NextWaitIconFrame(int32_t i) {
+  TWaitIcon* icon = WaitIconAt(i);
+  if (!icon) return;
+  int64_t next = int64_t{icon->frame} + 1;
+  icon->frame = (next >= icon->frameCount || next < 0) ? 0 : static_cast<int32_t>(next);
+}
+
+void DrawWaitIconFrame(int32_t i, int32_t x, int32_t y) {
+  TWaitIcon* icon = WaitIconAt(i);
+  if (!icon || !gScreen || !gNormalScene) return;
+  TLayerSet& scene = *gNormalScene;
+  if (icon->layer < 0 || icon->layer >= scene.layerCount) return;
+  const TLayer& layer = scene.currentLayers[icon->layer];
+  if (layer.chip < 0 || layer.chip >= scene.chipCount) return;
+  const TDIBSurface* image = layer.image.get();
+  const TDIBSurface* mask = scene.currentChips[layer.chip].image.get();
+  if (!image || !mask || image->Empty() || mask->Empty()) return;
+  // The blend clips to the screen, the frame strip and the mask alike.
+  int32_t sx = Clamp32(int64_t{icon->sourceX} + int64_t{icon->frame} * icon->width);
+  gScreen->MaskBlend(*image, x, y, icon->width, icon->height, sx, icon->sourceY, *mask);
+}
+
+void AnimateWaitIcon(int32_t i) {
+  TWaitIcon* icon = WaitIconAt(i);
+  if (!icon || !icon->enabled || !gScreen || !gWorkSurface || !icon->timer.Tick()) return;
+  gScreen->CopyRectFrom(*gWorkSurface, icon->x, icon->y, icon->width, icon->height, icon->x, icon->y);
+  DrawWaitIconFrame(i, icon->x, icon->y);
+  NextWaitIconFrame(i);
+  ShowRect(*icon);
+}
+
+void RestoreWaitIcon(int32_t i) {
+  TWaitIcon* icon = WaitIconAt(i);
+  if (!icon || !gScreen || !gWorkSurface) return;
+  gScreen->CopyRectFrom(*gWorkSurface, icon->x, icon->y, icon->width, icon->height, icon->x, icon->y);
+  ShowRect(*icon);
+}
+
+int32_t EnableWaitIcon() {
+  bool on = PopInt() != 0;
+  if (TWaitIcon* icon = WaitIconAt(PopInt())) icon->enabled = on ? 1 : 0;
+  return FinishCommand();
+}
+
+int32_t SetWaitIcon() {
+  int32_t ms = PopInt();
+  int32_t frames = PopInt();
+  int32_t h = PopInt();
+  int32_t w = PopInt();
+  int32_t sy = PopInt();
+  int32_t sx = PopInt();
+  int32_t y = PopInt();
+  int32_t x = PopInt();
+  int32_t layer = PopInt();
+  if (TWaitIcon* icon = WaitIconAt(PopInt())) {
+    icon->layer = layer;
+    icon->x = x;
+    icon->y = y;
+    icon->sourceX = sx;
+    icon->sourceY = sy;
+    icon->width = w;
+    icon->height = h;
+    icon->frameCount = frames;
+    icon->timer.SetInterval(static_cast<uint32_t>(ms));
+  }
+  return FinishCommand();
+}
