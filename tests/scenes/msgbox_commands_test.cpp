@@ -12,6 +12,7 @@
 #include "graphics/glyph_renderer.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "msg_box_layout.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/window.h"
@@ -33,22 +34,6 @@ void SetUpWindow(Assembler& a, int32_t w) {
   a.Call(38, {Int(w), Int(100), Int(400), Int(600), Int(150), Int(kAreaX), Int(kAreaY), Int(560),
               Int(120)})
       .Pop();
-}
-
-// Lays out the whole text in window w as the message flow would, onto the screen image.
-void LayOut(int32_t w, const char* textSjis) {
-  TMsgBox* box = MsgBoxAt(w);
-  ASSERT_NE(box, nullptr);
-  ASSERT_TRUE(box->SetText(textSjis));
-  box->penX = box->textArea.x;
-  box->penY = box->textArea.y;
-  for (int guard = 0; guard < 10000; ++guard) {
-    int32_t code = box->OnNextChar();
-    if (code == kNextCharEnd) return;
-    if (code == kNextCharNewLine) box->OnNewLine();
-    if (code == kNextCharNewPage) box->OnNewPage();
-  }
-  FAIL() << "the layout did not end";
 }
 
 struct MsgBoxCommandTest : testing::Test {
@@ -151,6 +136,7 @@ int32_t LogBegin(TMsgBox& box) {
 }
 
 TEST_F(MsgBoxCommandTest, RecreationRunsEndOfOutputAndZeroLeavesNoWindows) {
+  gCallbackLog.clear();
   Assembler a;
   a.Call(29, {Int(3)}).Pop();
   Wait(a);
@@ -194,7 +180,7 @@ TEST_F(MsgBoxCommandTest, RedrawPresentsThePageInTheColoursOfTheLastImages) {
   h.Script("INIT", a);
   ASSERT_TRUE(h.Start());
   RunToWait();
-  LayOut(0, "\x82\xa0\x82\xa2");  // two full-width characters
+  ASSERT_TRUE(LayOutText(gMsgBoxes[0], "\x82\xa0\x82\xa2"));  // two full-width characters
   // Only the mask keeps the text now; the screen image and the client show the clean scene.
   gScreen->CopyFrom(*gWorkSurface);
   EXPECT_EQ(Client(125, 432), (Bgr{0, 0, 0}));
@@ -231,7 +217,7 @@ TEST_F(MsgBoxCommandTest, RectsChangedWithoutNewImagesStayInsideEveryImage) {
   h.Script("INIT", a);
   ASSERT_TRUE(h.Start());
   RunToWait();
-  LayOut(0, "\x82\xa0");
+  ASSERT_TRUE(LayOutText(gMsgBoxes[0], "\x82\xa0"));
   gScreen->CopyFrom(*gWorkSurface);
   RunToHold();
   EXPECT_TRUE(h.BoxTexts().empty());

@@ -54,16 +54,20 @@ TEST(Startup, NormalEndCreatesAndReleasesInOrder) {
   EXPECT_EQ(run.trace, expected);
 }
 
-TEST(Startup, SoundTablesAreReleasedBeforeTheScript) {
+TEST(Startup, SoundTablesAndMessageWindowsAreReleasedBeforeTheScreen) {
   ProgramRun run;
-  run.h.Script("INIT", Assembler().Call(45, {qsb::Int(2)}).Pop().Call(49, {qsb::Int(1)}).Pop().End());
+  run.h.Script("INIT", Assembler()
+                           .Call(45, {qsb::Int(2)}).Pop()
+                           .Call(49, {qsb::Int(1)}).Pop()
+                           .Call(29, {qsb::Int(2)}).Pop()
+                           .End());
   EXPECT_EQ(run.Run(), 0);
   const std::vector<std::string> expected = {
       "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound",
       "gNormalScene", "gRClickScene", "surfaces", "gScript",
       // release
-      "gSoundPacks", "gSoundChannels", "gSoundFades", "surfaces", "gScript", "gRClickScene",
-      "gNormalScene", "gSound", "gDisplayMode", "gPacks", "gConfig", "gMainWindow"};
+      "gSoundPacks", "gSoundChannels", "gSoundFades", "gMsgBoxes", "surfaces", "gScript",
+      "gRClickScene", "gNormalScene", "gSound", "gDisplayMode", "gPacks", "gConfig", "gMainWindow"};
   EXPECT_EQ(run.trace, expected);
 }
 
