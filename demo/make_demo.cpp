@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/dib_surface.h"
+#include "base/message_box.h"
 #include "qsb_assembler.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 using qsb::Assembler;
 using qsb::Bool;
 using qsb::Int;
+using qsb::IntVar;
 using qsb::PersistentInt;
 using qsb::Text;
 
@@ -179,6 +181,37 @@ void SceneSteps(Assembler& a) {
   Wait(a, 300);
 }
 
+// One message window along the bottom of the screen: a 24-pixel gothic in warm white with a
+// purple shadow, and the page-wait icon at its lower right (four 24 x 24 frames in layer 1). The
+// window shows its pages once the message command lays text out in it.
+void SetUpMessageWindow(Assembler& a) {
+  a.Call(29, {Int(1)}).Pop();
+  a.Call(30, {Int(0), Text(SJ(u8"ＭＳ ゴシック")), Int(24), Int(400)}).Pop();
+  a.Call(31, {Int(0), Int(0), Int(0), Int(0)}).Pop();
+  a.Call(32, {Int(0), Int(1)}).Pop();   // grey-level glyphs
+  a.Call(33, {Int(0), Int(0)}).Pop();   // baseline placement
+  a.Call(34, {Int(0), Int(1)}).Pop();
+  a.Call(35, {Int(0), Int(255), Int(244), Int(214)}).Pop();
+  a.Call(36, {Int(0), Int(48), Int(24), Int(80)}).Pop();
+  a.Call(37, {Int(0), Int(2), Int(2)}).Pop();
+  a.Call(38, {Int(0), Int(40), Int(420), Int(720), Int(160), Int(64), Int(440), Int(672), Int(120)})
+      .Pop();
+  a.Call(39, {Int(0), Int(0)}).Pop();
+  a.Call(40, {Int(0), Int(1)}).Pop();
+  a.Call(41, {Int(0), Int(1)}).Pop();
+  a.Call(42, {Int(0), Int(1)}).Pop();
+  a.Call(43, {Int(0), Int(40)}).Pop();  // a character every 40 ms
+  a.Call(52, {Int(0), Int(-1)}).Pop();
+  a.Call(53, {Int(0), Int(0)}).Pop();
+  a.Call(75, {Int(0), Int(1), Int(6)}).Pop();
+  a.Call(129, {Int(0)}).Pop();
+  a.Call(90, {Int(0), Int(1), Int(724), Int(548), Int(0), Int(0), Int(24), Int(24), Int(4), Int(120)})
+      .Pop();
+  a.Call(89, {Int(0), Int(1)}).Pop();
+  a.Call(128, {Int(0), Int(0)}).Pop();
+  a.Call(133, {IntVar(0)}).Pop();
+}
+
 Assembler InitScript() {
   Assembler a;
   a.LineMarker(1);
@@ -187,6 +220,7 @@ Assembler InitScript() {
   a.Call(63, {PersistentInt(kEffectSetting)}).Pop();
   SetPersistent(a, kEffectSetting, 1);
   a.LineMarker(2);
+  SetUpMessageWindow(a);
   Wait(a, 1000);
   SceneSteps(a);
   // Full screen for a moment, then back to the window.
