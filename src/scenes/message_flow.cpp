@@ -10,6 +10,7 @@
 #include "scenes/backlog.h"
 #include "scenes/rclick.h"
 #include "scenes/system_buttons.h"
+#include "scenes/wait_icons.h"
 #include "script/command_table.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
@@ -37,9 +38,6 @@ constexpr int32_t kVoiceWithVariable = 2;
 constexpr int32_t kPageWaitCode = 2;
 constexpr size_t kExpandBufferSize = 1024;
 
-constexpr int32_t kPageWaitIcon = 0;
-constexpr int32_t kAutoWaitIcon = 2;
-
 // ---- the screen ----
 
 // The window's layer rectangle of the screen image to the main window.
@@ -54,10 +52,6 @@ void RestoreWindowRect(const TMsgBox& box) {
 
 void HideWindows() {}
 void RedrawWholeScreen() {}
-
-void ResetWaitIconFrame(int32_t /*icon*/) {}
-void AnimateWaitIcon(int32_t /*icon*/) {}
-void RestoreWaitIcon(int32_t /*icon*/) {}
 
 // ---- settings and input ----
 

@@ -47,6 +47,10 @@ TWaitIcon* WaitIconAt(int32_t i) {
   return &gWaitIcons[i];
 }
 
+void ResetWaitIconFrame(int32_t i) {
+  if (TWaitIcon* icon = WaitIconAt(i)) icon->frame = 0;
+}
+
 void NextWaitIconFrame(int32_t i) {
   TWaitIcon* icon = WaitIconAt(i);
   if (!icon) return;

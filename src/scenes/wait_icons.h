@@ -28,6 +28,8 @@ extern TWaitIcon gWaitIcons[kWaitIconCount];
 void InitWaitIcons();
 // The icon at index i, or null outside 0..2.
 TWaitIcon* WaitIconAt(int32_t i);
+// Back to frame 0, as icon 0 is at the start of every message.
+void ResetWaitIconFrame(int32_t i);
 // Frame + 1, back to 0 at the frame count (or beyond it); a count of 0 or less stays on frame 0.
 void NextWaitIconFrame(int32_t i);
 // Draws icon i's current frame onto the screen image at (x, y), clipped to the screen, the

@@ -29,7 +29,7 @@ struct WaitIconTest : testing::Test {
   EngineHarness h;
   void SetUp() override {
     InitWaitIcons();
-    h.Qsi({.intVars = 4});
+    h.Qsi({.intVars = 4, .persistentInts = 8, .persistentFlags = 8});
   }
   Bgr Client(int32_t x, int32_t y) { return h.platform.windows.Pixel(MainWindowHandle(), x, y); }
   static Bgr Grey(uint8_t v) { return Bgr{v, v, v}; }
@@ -137,6 +137,36 @@ TEST_F(WaitIconTest, ADisabledIconIsNotDrawnButItsRectangleIsRestored) {
   RestoreWaitIcon(kPageWaitIcon);
   EXPECT_EQ(Client(13, 23), (Bgr{90, 0, 0}));
   EXPECT_EQ(Client(10 + kFrame - 1, 20 + kFrame - 1), (Bgr{90, 0, 0}));
+}
+
+// The page wait of a message animates icon 0 and takes it away when the player advances.
+TEST_F(WaitIconTest, APageWaitShowsTheIconUntilTheAdvance) {
+  Start([](Assembler& a) {
+    a.Call(126, {}).Pop();
+    a.Call(29, {Int(1)}).Pop();
+    a.Call(38, {Int(0), Int(0), Int(400), Int(800), Int(200), Int(20), Int(420), Int(760), Int(160)})
+        .Pop();
+    a.Call(129, {Int(0)}).Pop();
+    a.Push(Int(0)).Push(qsb::Text("ab\x02")).Push(Int(2)).Push(Int(0)).HostCommand(44).Pop();
+  });
+  h.platform.windows.PushEvent({.type = plat::EventType::kActivateApp,
+                                .window = MainWindowHandle(), .active = true});
+  gWaitIcons[0].frame = 2;  // a message starts the icon again from frame 0
+  h.RunUntil([] { return gCommand.commandNumber == 44 && gCommand.step == 2; }, 2000);
+  h.RunPasses(1);
+  EXPECT_EQ(Client(13, 23), Grey(FrameGrey(0)));
+  std::vector<int32_t> frames;
+  for (int i = 0; i < 160; ++i) {
+    h.RunPasses(1);
+    if (frames.empty() || frames.back() != gWaitIcons[0].frame) frames.push_back(gWaitIcons[0].frame);
+  }
+  EXPECT_EQ(frames, (std::vector<int32_t>{1, 2, 3, 0}));
+  h.platform.input.SetButton(0, true);
+  h.RunPasses(1);
+  h.platform.input.SetButton(0, false);
+  h.RunUntil([] { return gCommand.commandNumber == 15; }, 1000);
+  EXPECT_EQ(Client(13, 23), (Bgr{90, 0, 0}));
+  EXPECT_TRUE(h.BoxTexts().empty());
 }
 
 TEST_F(WaitIconTest, FrameCountsOfZeroOrLessStayOnFrameZero) {
