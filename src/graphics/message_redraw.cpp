@@ -2,18 +2,11 @@
 
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "graphics/screen_redraw.h"
 #include "scenes/choice_menu.h"
-#include "scenes/clickable_map.h"
-#include "scenes/system_buttons.h"
 #include "script/system_state.h"
 
 namespace {
-
-// Shown records hold images only while a redraw needs the last composition.
-void FreeShownImages(TLayerSet& scene) {
-  for (int32_t i = 0; i < scene.layerCount; ++i) scene.shownLayers[i].image.reset();
-  for (int32_t i = 0; i < scene.chipCount; ++i) scene.shownChips[i].image.reset();
-}
 
 // Lays out window's page again in `scratch`, drawing onto the window's target, and hands the
 // resulting mask back to the window.
@@ -38,27 +31,20 @@ void DrawMessageLayer(int32_t i) {
   if (TMsgBox* box = MsgBoxAt(i)) box->Present(gSystemState.screenWidth, gSystemState.screenHeight);
 }
 
-void DrawMessageLayers() {
-  for (int32_t i = 0; i < static_cast<int32_t>(gMsgBoxes.size()); ++i) {
-    TMsgBox* box = MsgBoxAt(i);
-    if (box && !box->pageText.IsEmpty()) DrawMessageLayer(i);
-  }
-}
-
 void RebuildMessageLayers() {
   if (!gScene || !gScreen || !gWorkSurface || !gCleanSurface) return;
   TMsgBox scratch;
   gScene->DrawShownToWork();
   gCleanSurface->CopyFrom(*gWorkSurface);
-  DrawSystemButtons(*gWorkSurface);
-  DrawClickableMap(*gWorkSurface);
+  gScreenParts.drawSystemButtons(*gWorkSurface);
+  gScreenParts.drawClickableMap(*gWorkSurface);
   gScreen->CopyFrom(*gWorkSurface);
-  bool menuUp = ChoiceMenuItemCount() != 0;
+  bool menuUp = ChoiceMenuIsUp();
   for (int32_t i = 0; i < static_cast<int32_t>(gMsgBoxes.size()); ++i) {
     TMsgBox* box = MsgBoxAt(i);
     if (!box) break;
     if (menuUp && i == ChoiceMenuMsgBox()) {
-      DrawChoiceMenu();
+      gScreenParts.drawChoiceMenu();
     } else if (!box->pageText.IsEmpty()) {
       RelayoutPage(*box, scratch);
     }

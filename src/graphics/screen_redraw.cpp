@@ -4,6 +4,7 @@
 
 #include "base/resource.h"
 #include "graphics/layer_set.h"
+#include "graphics/message_redraw.h"
 #include "graphics/msg_box.h"
 #include "save/slot_screen.h"
 #include "scenes/choice_menu.h"
@@ -12,10 +13,6 @@
 #include "script/system_state.h"
 
 namespace {
-
-void PresentMessageWindow(int32_t index) {
-  gMsgBoxes[static_cast<size_t>(index)].Present(gSystemState.screenWidth, gSystemState.screenHeight);
-}
 
 // Gives every shown record whose name differs from its current record's the image of that name.
 void LoadShownImages(const TLayer* current, TLayer* shown, int32_t count) {
@@ -27,15 +24,11 @@ void LoadShownImages(const TLayer* current, TLayer* shown, int32_t count) {
   }
 }
 
-void FreeShownImages(TLayer* shown, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) shown[i].image.reset();
-}
-
 }  // namespace
 
 TScreenParts DefaultScreenParts() {
   return TScreenParts{DrawSystemButtons, DrawClickableMap,    ClickableMapHasEntries, DrawSaveLoadMap,
-                      ChoiceMenuItemCount, DrawChoiceMenu, PresentMessageWindow};
+                      ChoiceMenuItemCount, DrawChoiceMenu, DrawMessageLayer};
 }
 
 TScreenParts gScreenParts = DefaultScreenParts();
@@ -83,6 +76,10 @@ void HideMessageLayers() {
   scene.DrawShownToScreen();
   if (gScreenParts.clickableMapHasEntries()) gScreenParts.drawClickableMap(*gScreen);
   PresentScreen();
-  FreeShownImages(scene.shownLayers.get(), scene.layerCount);
-  FreeShownImages(scene.shownChips.get(), scene.chipCount);
+  FreeShownImages(scene);
+}
+
+void FreeShownImages(TLayerSet& scene) {
+  for (int32_t i = 0; i < scene.layerCount; ++i) scene.shownLayers[i].image.reset();
+  for (int32_t i = 0; i < scene.chipCount; ++i) scene.shownChips[i].image.reset();
 }

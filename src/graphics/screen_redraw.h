@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class TDIBSurface;
+class TLayerSet;
 
 // The pieces drawn over the layers, as the redraw calls them; tests replace entries with doubles.
 struct TScreenParts {
@@ -39,3 +40,6 @@ void DrawChoiceMenuIfUp();
 bool AnyMessageWindowHasText();
 // Every window with page text, in index order.
 void PresentMessageWindowsWithText();
+// Frees the images of the scene's shown layer and chip records, which hold them only while a
+// redraw needs the last composition.
+void FreeShownImages(TLayerSet& scene);

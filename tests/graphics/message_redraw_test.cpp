@@ -11,7 +11,9 @@
 #include "fake_glyph_source.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "graphics/screen_redraw.h"
 #include "msg_box_layout.h"
+#include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/window.h"
@@ -108,16 +110,22 @@ TEST_F(MessageRedrawTest, HigherWindowsAreDrawnOverLowerOnesAndBadIndicesDrawNot
   gScreen->FillRect(0, 0, 800, 600, 0, 0, 0);
   for (int32_t bad : {-1, 2, 1 << 30}) DrawMessageLayer(bad);
   EXPECT_EQ(Bytes(*gScreen), std::vector<uint8_t>(Bytes(*gScreen).size(), 0));
-  DrawMessageLayers();
+  PresentMessageWindowsWithText();
+  const std::vector<uint8_t> drawn = Bytes(*gScreen);
   // Window 1's first glyph (x 161..178) lies over window 0's third (x 165..182).
   const uint8_t* over = gScreen->PixelAt(170, 432);
   EXPECT_EQ((Bgr{over[0], over[1], over[2]}), (Bgr{50, 100, 250}));
   const uint8_t* under = gScreen->PixelAt(125, 432);
   EXPECT_EQ((Bgr{under[0], under[1], under[2]}), (Bgr{50, 100, 200}));
+  // The frame driver draws them the same way, over effects and animated layers.
+  gScreen->FillRect(0, 0, 800, 600, 0, 0, 0);
+  ASSERT_NE(gFrameServices.drawMessageWindows, nullptr);
+  gFrameServices.drawMessageWindows();
+  EXPECT_EQ(Bytes(*gScreen), drawn);
   // With the count behind the windows, window 1 is not drawn.
   gScreen->FillRect(0, 0, 800, 600, 0, 0, 0);
   gSystemState.msgBoxCount = 1;
-  DrawMessageLayers();
+  PresentMessageWindowsWithText();
   EXPECT_EQ(MsgBoxAt(1), nullptr);
   const uint8_t* only = gScreen->PixelAt(170, 432);
   EXPECT_EQ((Bgr{only[0], only[1], only[2]}), (Bgr{50, 100, 200}));
