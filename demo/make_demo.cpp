@@ -25,6 +25,8 @@ using qsb::Text;
 
 constexpr int32_t kFullScreenSetting = 0;  // persistent int 0 holds the full-screen setting
 constexpr int32_t kEffectSetting = 1;      // persistent int 1: transitions on
+constexpr int32_t kAutoWaitSetting = 2;    // persistent int 2: auto-mode wait per character
+constexpr int32_t kReadMark = 1;           // persistent flag 1: the message has been read
 
 struct Rgb {
   int r, g, b;
@@ -182,8 +184,8 @@ void SceneSteps(Assembler& a) {
 }
 
 // One message window along the bottom of the screen: a 24-pixel gothic in warm white with a
-// purple shadow, and the page-wait icon at its lower right (four 24 x 24 frames in layer 1). The
-// window shows its pages once the message command lays text out in it.
+// purple shadow; the page-wait icons (0, and 2 in auto mode) at its lower right are the star's
+// four 32 x 32 cells of layer 0, masked by its chip.
 void SetUpMessageWindow(Assembler& a) {
   a.Call(29, {Int(1)}).Pop();
   a.Call(30, {Int(0), Text(SJ(u8"ＭＳ ゴシック")), Int(24), Int(400)}).Pop();
@@ -200,16 +202,33 @@ void SetUpMessageWindow(Assembler& a) {
   a.Call(40, {Int(0), Int(1)}).Pop();
   a.Call(41, {Int(0), Int(1)}).Pop();
   a.Call(42, {Int(0), Int(1)}).Pop();
-  a.Call(43, {Int(0), Int(40)}).Pop();  // a character every 40 ms
+  a.Call(43, {Int(0), Int(20)}).Pop();  // a character every 20 ms
   a.Call(52, {Int(0), Int(-1)}).Pop();
   a.Call(53, {Int(0), Int(0)}).Pop();
   a.Call(75, {Int(0), Int(1), Int(6)}).Pop();
   a.Call(129, {Int(0)}).Pop();
-  a.Call(90, {Int(0), Int(1), Int(724), Int(548), Int(0), Int(0), Int(24), Int(24), Int(4), Int(120)})
-      .Pop();
-  a.Call(89, {Int(0), Int(1)}).Pop();
+  for (int32_t icon : {0, 2}) {
+    a.Call(90, {Int(icon), Int(0), Int(716), Int(540), Int(0), Int(0), Int(32), Int(32), Int(4),
+                Int(110)})
+        .Pop();
+    a.Call(89, {Int(icon), Int(1)}).Pop();
+  }
   a.Call(128, {Int(0), Int(0)}).Pop();
   a.Call(133, {IntVar(0)}).Pop();
+}
+
+// A message in auto mode, so that its page wait ends by itself after 20 ms per character.
+void ShowMessage(Assembler& a) {
+  a.Call(119, {PersistentInt(kAutoWaitSetting)}).Pop();
+  SetPersistent(a, kAutoWaitSetting, 20);
+  a.Call(121, {}).Pop();
+  // A message starts with a new-page code, which puts the pen at the text area's corner.
+  std::string text = "\x03";
+  text += SJ(u8"「ようこそ、Corvane へ。」ここはメッセージウィンドウです。文字は一字ずつ現れ、"
+                        u8"ページの終わりでは星が待機アイコンとして瞬きます。");
+  text += '\x02';  // the page wait
+  a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(kReadMark)).HostCommand(44).Pop();
+  a.Call(122, {}).Pop();
 }
 
 Assembler InitScript() {
@@ -223,6 +242,8 @@ Assembler InitScript() {
   SetUpMessageWindow(a);
   Wait(a, 1000);
   SceneSteps(a);
+  a.LineMarker(20);
+  ShowMessage(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
   SetPersistent(a, kFullScreenSetting, 1);
