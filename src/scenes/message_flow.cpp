@@ -5,6 +5,7 @@
 #include "base/message_box.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "graphics/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/backlog.h"
@@ -50,8 +51,8 @@ void RestoreWindowRect(const TMsgBox& box) {
   if (gScreen && gWorkSurface) gScreen->CopySameRectFrom(*gWorkSurface, box.layerRect);
 }
 
-void HideWindows() {}
-void RedrawWholeScreen() {}
+void HideWindows() { HideMessageLayers(); }
+void RedrawWholeScreen() { RedrawScreen(); }
 
 // ---- settings and input ----
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,14 +55,8 @@ void PrepareBox(TMsgBox& box, TDIBSurface& target) {
   box.CreateSurfaces();
 }
 
-bool MakeScreen(TDIBSurface& s) {
-  if (!s.Create(800, 600, 24)) return false;
-  s.FillRect(0, 0, 800, 600, 0, 0, 128);
-  return true;
-}
-
 // A game whose INIT makes the input manager, shows its messages one by one (v0 counts them) and
-// idles; one message window on a screen image of its own.
+// idles; one message window on the screen image.
 struct FlowGame {
   EngineHarness h;
   FakeGlyphSource glyphs;
@@ -70,14 +65,27 @@ struct FlowGame {
   FlowGame(const FlowGame&) = delete;
   FlowGame& operator=(const FlowGame&) = delete;
 
-  void Start(const std::vector<std::vector<Operand>>& messages) {
+  // The scene is one layer, a picture of stripes, shown before the messages; `thenHide` adds a
+  // window hiding (60) after them, counted as one more.
+  void Start(const std::vector<std::vector<Operand>>& messages, bool thenHide = false) {
+    TDIBSurface picture;
+    ASSERT_TRUE(picture.Create(800, 600, 24));
+    for (int32_t y = 0; y < 600; y += 8) picture.FillRect(0, y, 800, 8, 200, static_cast<uint8_t>(y / 3), 40);
+    std::FILE* f = std::fopen(h.Folder().Native("BG.PNG").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(picture.SavePNG(f));
+    std::fclose(f);
     Assembler a;
     a.Call(126, {}).Pop();
+    a.Call(16, {Int(1)}).Pop().Call(18, {Int(0), Text("BG")}).Pop().Call(20, {Int(0), Int(1)}).Pop();
+    a.Call(22, {Int(0), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+    a.Call(26, {Int(-1), Int(1)}).Pop();
     for (const auto& m : messages) {
       for (const Operand& o : m) a.Push(o);
       a.HostCommand(44).Pop();
       a.PushRef(kKindIntVar, 0).PushValue(kKindIntVar, 0).Push(Int(1)).Add().Assign().Pop();
     }
+    if (thenHide) a.Call(60, {}).Pop().PushRef(kKindIntVar, 0).Push(Int(99)).Assign().Pop();
     a.Label("idle").Call(12, {}).Pop().Jump("idle");
     h.Script("INIT", a);
     ASSERT_TRUE(h.Start());
@@ -87,10 +95,7 @@ struct FlowGame {
     s.autoWaitVar = kAutoWaitVar;
     s.rclickHideVar = kRClickHideVar;
     s.voiceStopVar = kVoiceStopVar;
-    // The scene: a plain colour, on the screen as well.
     ASSERT_TRUE(gScreen && gWorkSurface);
-    gWorkSurface->FillRect(0, 0, 800, 600, 0, 0, 128);
-    gScreen->CopyFrom(*gWorkSurface);
     gMsgBoxes = std::vector<TMsgBox>(1);
     PrepareBox(gMsgBoxes[0], *gScreen);
   }
@@ -115,16 +120,22 @@ struct FlowGame {
         for (uint8_t c : h.platform.windows.Pixel(MainWindowHandle(), x, y)) hash = (hash ^ c) * 1099511628211ull;
     return hash;
   }
-  // The same page laid out by a window of its own onto a fresh screen.
-  static uint64_t Reference(const std::string& page) {
+  // The same page laid out by a window of its own over the composed scene; `presented`: the
+  // window then drawn whole over the scene once more, as a redraw of the screen draws it.
+  static uint64_t Reference(const std::string& page, bool presented = false) {
     TDIBSurface s;
-    if (!MakeScreen(s)) return 0;
+    if (!s.Create(800, 600, 24)) return 0;
+    s.CopyFrom(*gWorkSurface);
     TMsgBox box;
     PrepareBox(box, s);
     box.SetText(page.c_str());
     for (int32_t code = 0; (code = box.OnNextChar()) != kNextCharEnd;) {
       if (code == kNextCharNewLine) box.OnNewLine();
       if (code == kNextCharNewPage) box.OnNewPage();
+    }
+    if (presented) {
+      s.CopyFrom(*gWorkSurface);
+      box.Present(800, 600);
     }
     return HashRect(s);
   }
@@ -344,9 +355,10 @@ TEST(MessageFlow, HideAndUnhideAtAPageWait) {
       g.Pass(50);
       g.h.platform.input.Release(plat::key::kLeftControl);
       EXPECT_EQ(g.Step(), kMessageFlowHidden);
+      EXPECT_EQ(g.Shot(), FlowGame::Reference(""));  // the scene alone
       g.Tap(plat::key::kSpace);
       EXPECT_EQ(g.Step(), kMessageFlowWaitClick);
-      EXPECT_EQ(g.Shot(), FlowGame::Reference("AB"));
+      EXPECT_EQ(g.Shot(), FlowGame::Reference("AB", true));  // the whole screen redrawn
     }
     g.Click();
     g.RunToEnd();
@@ -428,7 +440,7 @@ TEST(MessageFlow, OperandForms) {
 TEST(MessageFlow, AWindowOutsideTheWindowsFinishesTheMessage) {
   FlowGame g;
   g.Start({{Int(5), Text("VOICE"), Text("AB\x02"), Int(3), Int(kMessage)}});
-  g.RunToEnd(1, 10);
+  g.RunToEnd(1, 100);
   EXPECT_EQ(g.ReadMark(), 1);
   EXPECT_EQ(gSystemState.settings.voicedMsgBox, 5);
   EXPECT_TRUE(g.h.BoxTexts().empty());
@@ -444,23 +456,21 @@ TEST(MessageFlow, WindowsFreedDuringTheWaitFinishTheMessage) {
   EXPECT_EQ(g.ReadMark(), 1);
 }
 
-TEST(HideMsgBoxes, HidesUntilAnUnhideThenFinishes) {
+TEST(HideMsgBoxes, HidesUntilAnUnhideThenRedrawsTheScreen) {
   FlowGame g;
-  Assembler a;
-  a.Call(126, {}).Pop().Call(60, {}).Pop();
-  a.PushRef(kKindIntVar, 0).Push(Int(1)).Assign().Pop();
-  a.Label("idle").Call(12, {}).Pop().Jump("idle");
-  g.h.Script("INIT", a);
-  ASSERT_TRUE(g.h.Start());
-  g.Pass(50);
+  g.Start({FlowGame::Message("AB")}, true);
+  g.RunToEnd();
+  g.Pass(2);
   EXPECT_EQ(gCommand.commandNumber, 60);
   EXPECT_EQ(gCommand.step, 1);
+  EXPECT_EQ(g.Shot(), FlowGame::Reference(""));
   g.h.platform.input.Press(plat::key::kLeftControl);
   g.Pass(5);
   EXPECT_EQ(gCommand.commandNumber, 60);
   g.Tap(plat::key::kEscape);
   g.Pass(2);
-  EXPECT_EQ(g.Shown(), 1);
+  EXPECT_EQ(g.Shown(), 99);
+  EXPECT_EQ(g.Shot(), FlowGame::Reference("AB", true));
   EXPECT_EQ(gScript->operandTop, -1);
 }
 
