@@ -26,7 +26,8 @@ using qsb::Text;
 constexpr int32_t kFullScreenSetting = 0;  // persistent int 0 holds the full-screen setting
 constexpr int32_t kEffectSetting = 1;      // persistent int 1: transitions on
 constexpr int32_t kAutoWaitSetting = 2;    // persistent int 2: auto-mode wait per character
-constexpr int32_t kReadMark = 1;           // persistent flag 1: the message has been read
+constexpr int32_t kSkipUnreadSetting = 3;  // persistent int 3: skipping passes unread messages
+constexpr int32_t kFirstReadMark = 1;      // persistent flags 1...: the messages have been read
 
 struct Rgb {
   int r, g, b;
@@ -217,17 +218,29 @@ void SetUpMessageWindow(Assembler& a) {
   a.Call(133, {IntVar(0)}).Pop();
 }
 
-// A message in auto mode, so that its page wait ends by itself after 20 ms per character.
-void ShowMessage(Assembler& a) {
+// The messages, in auto mode, so that each page wait ends by itself after 20 ms per character.
+// Holding a key or a button leaves auto mode; the pages then wait for a click or the wheel, Ctrl
+// skips them (also the unread ones) and a right click hides the window until the next click.
+void ShowMessages(Assembler& a) {
   a.Call(119, {PersistentInt(kAutoWaitSetting)}).Pop();
   SetPersistent(a, kAutoWaitSetting, 20);
+  a.Call(74, {PersistentInt(kSkipUnreadSetting)}).Pop();
+  SetPersistent(a, kSkipUnreadSetting, 1);
   a.Call(121, {}).Pop();
-  // A message starts with a new-page code, which puts the pen at the text area's corner.
-  std::string text = "\x03";
-  text += SJ(u8"「ようこそ、Corvane へ。」ここはメッセージウィンドウです。文字は一字ずつ現れ、"
-                        u8"ページの終わりでは星が待機アイコンとして瞬きます。");
-  text += '\x02';  // the page wait
-  a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(kReadMark)).HostCommand(44).Pop();
+  // Each message starts with a new-page code, which puts the pen at the text area's corner.
+  const std::string page = "\x03";
+  const std::string wait = "\x02";
+  const std::vector<std::string> messages = {
+      page + SJ(u8"「ようこそ、Corvane へ。」ここはメッセージウィンドウです。文字は一字ずつ現れ、"
+                u8"ページの終わりでは星が待機アイコンとして瞬きます。") + wait,
+      page + SJ(u8"クリックで次のページへ進みます。") + wait + SJ(u8"Ctrl を押している間は読み飛ばします。") +
+          wait,
+      page + SJ(u8"右クリックでウィンドウを隠し、もう一度クリックすると戻ります。") + wait,
+  };
+  int32_t readMark = kFirstReadMark;
+  for (const std::string& text : messages) {
+    a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(readMark++)).HostCommand(44).Pop();
+  }
   a.Call(122, {}).Pop();
 }
 
@@ -243,7 +256,7 @@ Assembler InitScript() {
   Wait(a, 1000);
   SceneSteps(a);
   a.LineMarker(20);
-  ShowMessage(a);
+  ShowMessages(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
   SetPersistent(a, kFullScreenSetting, 1);

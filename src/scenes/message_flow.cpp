@@ -51,9 +51,6 @@ void RestoreWindowRect(const TMsgBox& box) {
   if (gScreen && gWorkSurface) gScreen->CopySameRectFrom(*gWorkSurface, box.layerRect);
 }
 
-void HideWindows() { HideMessageLayers(); }
-void RedrawWholeScreen() { RedrawScreen(); }
-
 // ---- settings and input ----
 
 int32_t SettingValue(int32_t TSettingSlots::*slot) {
@@ -291,7 +288,7 @@ int32_t MessageFlowWaitClick() {
       if (menu) {
         if (ReadyToJumpRClickProcess()) return 1;
       } else {
-        HideWindows();
+        HideMessageLayers();
         gCommand.step = kMessageFlowHidden;
         return 0;
       }
@@ -317,7 +314,7 @@ int32_t MessageFlowSkip() { return MessageFlowFlush(); }
 int32_t MessageFlowHidden() {
   ReadInputIfActive();
   if (IsUnhide()) {
-    RedrawWholeScreen();
+    RedrawScreen();
     gCommand.step = kMessageFlowWaitClick;
     return 0;
   }
@@ -334,7 +331,7 @@ int32_t MessageFlow() {
 }
 
 int32_t HideMsgBoxesReady() {
-  HideWindows();
+  HideMessageLayers();
   gCommand.step = 1;
   return 0;
 }
@@ -351,7 +348,7 @@ int32_t HideMsgBoxesWait() {
 }
 
 int32_t HideMsgBoxesEnd() {
-  RedrawWholeScreen();
+  RedrawScreen();
   return FinishCommand(0);
 }
 
