@@ -93,11 +93,7 @@ bool IsUnhide() {
 
 // The message's window; null when the index names none, also when the windows were made anew
 // while the message was suspended.
-TMsgBox* Window() {
-  int32_t i = gCommand.data[kWindowWord];
-  if (i < 0 || static_cast<size_t>(i) >= gMsgBoxes.size()) return nullptr;
-  return &gMsgBoxes[static_cast<size_t>(i)];
-}
+TMsgBox* Window() { return MsgBoxAt(gCommand.data[kWindowWord]); }
 
 bool HasVoice() { return gCommand.data[kVoiceModeWord] != kNoVoice; }
 

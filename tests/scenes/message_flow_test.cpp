@@ -61,7 +61,7 @@ struct FlowGame {
   EngineHarness h;
   FakeGlyphSource glyphs;
   FlowGame() { h.Qsi({.intVars = 4, .stringVars = 2, .persistentInts = 8, .persistentFlags = 8}); }
-  ~FlowGame() { gMsgBoxes.clear(); }
+  ~FlowGame() { ReleaseMsgBoxes(); }
   FlowGame(const FlowGame&) = delete;
   FlowGame& operator=(const FlowGame&) = delete;
 
@@ -97,6 +97,7 @@ struct FlowGame {
     s.voiceStopVar = kVoiceStopVar;
     ASSERT_TRUE(gScreen && gWorkSurface);
     gMsgBoxes = std::vector<TMsgBox>(1);
+    gSystemState.msgBoxCount = 1;
     PrepareBox(gMsgBoxes[0], *gScreen);
   }
 
@@ -450,7 +451,7 @@ TEST(MessageFlow, WindowsFreedDuringTheWaitFinishTheMessage) {
   FlowGame g;
   g.Start({FlowGame::Message("AB\x02" "C")});
   g.RunToStep(kMessageFlowWaitClick);
-  gMsgBoxes.clear();
+  ReleaseMsgBoxes();
   g.Click();
   g.RunToEnd(1, 10);
   EXPECT_EQ(g.ReadMark(), 1);

@@ -29,7 +29,7 @@ struct MessageVoiceTest : sound_script::SoundScriptTest {
   TDIBSurface screen;
 
   void SetUp() override { h.Qsi({.intVars = 4, .stringVars = 1, .persistentInts = 8, .persistentFlags = 4}); }
-  void TearDown() override { gMsgBoxes.clear(); }
+  void TearDown() override { ReleaseMsgBoxes(); }
 
   // Stage 1 makes two channels (1 for voices, playing a looped sound) and the input manager;
   // stage 2 shows the message with the voice `voice`.
@@ -54,6 +54,7 @@ struct MessageVoiceTest : sound_script::SoundScriptTest {
     Persistent(kInstantVar) = 1;
     ASSERT_TRUE(screen.Create(800, 600, 24));
     gMsgBoxes = std::vector<TMsgBox>(1);
+    gSystemState.msgBoxCount = 1;
     TMsgBox& box = gMsgBoxes[0];
     box.layerRect = TSurfaceRect{0, 400, 400, 100};
     box.textArea = TSurfaceRect{10, 410, 380, 80};
