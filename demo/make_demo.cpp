@@ -28,6 +28,10 @@ constexpr int32_t kEffectSetting = 1;      // persistent int 1: transitions on
 constexpr int32_t kAutoWaitSetting = 2;    // persistent int 2: auto-mode wait per character
 constexpr int32_t kSkipUnreadSetting = 3;  // persistent int 3: skipping passes unread messages
 constexpr int32_t kFirstReadMark = 1;      // persistent flags 1...: the messages have been read
+constexpr int32_t kFirstVolumeSetting = 4;  // persistent ints 4, 5, 6: music, effect, voice volume
+constexpr int32_t kMusicChannel = 0;
+constexpr int32_t kEffectChannel = 1;
+constexpr int32_t kVoiceChannel = 2;
 
 struct Rgb {
   int r, g, b;
@@ -126,6 +130,71 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 void SetPersistent(Assembler& a, int32_t index, int32_t value) {
   a.PushRef(kKindPersistentInt, index).Push(Int(value)).Assign().Pop();
 }
+
+// A 16-bit mono WAV file at 22050 Hz, one sample per call of `sample` (t in seconds, -1..1).
+bool WriteWav(const std::string& path, double seconds, const std::function<double(double)>& sample) {
+  constexpr uint32_t kRate = 22050;
+  uint32_t frames = static_cast<uint32_t>(seconds * kRate);
+  std::vector<uint8_t> bytes;
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+  auto u16 = [&](uint16_t v) { bytes.push_back(static_cast<uint8_t>(v)); bytes.push_back(static_cast<uint8_t>(v >> 8)); };
+  bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + frames * 2);
+  bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);  // PCM
+  u16(1);
+  u32(kRate);
+  u32(kRate * 2);
+  u16(2);
+  u16(16);
+  bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+  u32(frames * 2);
+  for (uint32_t i = 0; i < frames; ++i) {
+    double v = std::clamp(sample(static_cast<double>(i) / kRate), -1.0, 1.0);
+    u16(static_cast<uint16_t>(static_cast<int16_t>(v * 32000)));
+  }
+  return WriteBytes(path, bytes);
+}
+
+// The music: a soft A minor chord that loops seamlessly over 4 s; a short chime for a click;
+// a rising and falling hum standing in for a voice.
+bool WriteSounds(const std::string& folder) {
+  constexpr double kPi = 3.14159265358979323846;
+  auto tone = [kPi](double hz, double t) { return std::sin(2 * kPi * hz * t); };
+  return WriteWav(folder + "snd/BGM.WAV", 4.0,
+                  [&](double t) {
+                    double swell = 0.75 + 0.25 * std::sin(2 * kPi * t / 4.0);
+                    return 0.12 * swell * (tone(220, t) + tone(261.63, t) + tone(329.63, t));
+                  }) &&
+         WriteWav(folder + "snd/CHIME.WAV", 0.6,
+                  [&](double t) { return 0.5 * std::exp(-6 * t) * (tone(1318.5, t) + 0.5 * tone(1975.5, t)); }) &&
+         WriteWav(folder + "snd/VOICE1.WAV", 1.8, [&](double t) {
+           double pitch = 180 + 60 * std::sin(kPi * t / 1.8);
+           double syllables = 0.5 + 0.5 * std::sin(2 * kPi * 3.5 * t);
+           return 0.35 * syllables * std::sin(kPi * t / 1.8) * (tone(pitch, t) + 0.4 * tone(2 * pitch, t));
+         });
+}
+
+// Three channels, each with its volume bound to a persistent int (the player's setting), the
+// music fading in and looping.
+void StartSound(Assembler& a) {
+  a.Call(45, {Int(3)}).Pop();
+  const int32_t volumes[] = {70, 100, 100};
+  for (int32_t ch = 0; ch < 3; ++ch) {
+    a.Call(65, {Int(ch), PersistentInt(kFirstVolumeSetting + ch)}).Pop();
+    SetPersistent(a, kFirstVolumeSetting + ch, volumes[ch]);
+  }
+  a.Call(124, {Int(kMusicChannel), Text("BGM"), Int(1), Int(2000)}).Pop();
+  a.Call(52, {Int(0), Int(kVoiceChannel)}).Pop();  // the window's voice channel
+}
+
+// A chime after a click (or after a moment without one).
+void ChimeOnClick(Assembler& a) {
+  a.Call(15, {Int(1500)}).Pop();
+  a.Call(48, {Int(kEffectChannel), Text("CHIME"), Int(0)}).Pop();
+}
+
 
 void Wait(Assembler& a, int32_t ms) {
   a.Call(13, {}).Pop();
@@ -238,8 +307,12 @@ void ShowMessages(Assembler& a) {
       page + SJ(u8"右クリックでウィンドウを隠し、もう一度クリックすると戻ります。") + wait,
   };
   int32_t readMark = kFirstReadMark;
+  bool voiced = true;  // the first message speaks
   for (const std::string& text : messages) {
-    a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(readMark++)).HostCommand(44).Pop();
+    a.Push(Int(0));
+    if (voiced) a.Push(Text("VOICE1"));
+    a.Push(Text(text)).Push(Int(voiced ? 3 : 2)).Push(Int(readMark++)).HostCommand(44).Pop();
+    voiced = false;
   }
   a.Call(122, {}).Pop();
 }
@@ -253,10 +326,12 @@ Assembler InitScript() {
   SetPersistent(a, kEffectSetting, 1);
   a.LineMarker(2);
   SetUpMessageWindow(a);
+  StartSound(a);
   Wait(a, 1000);
   SceneSteps(a);
   a.LineMarker(20);
   ShowMessages(a);
+  ChimeOnClick(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
   SetPersistent(a, kFullScreenSetting, 1);
@@ -265,6 +340,7 @@ Assembler InitScript() {
   a.LineMarker(4);
   SetPersistent(a, kFullScreenSetting, 0);
   a.Call(66, {}).Pop();
+  a.Call(125, {Int(kMusicChannel), Int(1000)}).Pop();
   Wait(a, 1000);
   a.End();
   return a;
@@ -287,7 +363,8 @@ int main(int argc, char** argv) {
   info.stringVars = 8;
   info.persistentInts = 16;
   info.persistentFlags = 64;
-  bool ok = WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
+  mkdir((folder + "snd").c_str(), 0755);
+  bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
