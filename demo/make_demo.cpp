@@ -159,9 +159,10 @@ bool WriteWav(const std::string& path, double seconds, const std::function<doubl
 
 // The music: a soft A minor chord that loops seamlessly over 4 s; a short chime for a click;
 // a rising and falling hum standing in for a voice.
+constexpr double kPi = 3.14159265358979323846;
+
 bool WriteSounds(const std::string& folder) {
-  constexpr double kPi = 3.14159265358979323846;
-  auto tone = [kPi](double hz, double t) { return std::sin(2 * kPi * hz * t); };
+  auto tone = [](double hz, double t) { return std::sin(2 * kPi * hz * t); };
   return WriteWav(folder + "snd/BGM.WAV", 4.0,
                   [&](double t) {
                     double swell = 0.75 + 0.25 * std::sin(2 * kPi * t / 4.0);
