@@ -14,6 +14,7 @@
 #include "platform/encoding.h"
 #include "scenes/wait_icons.h"
 #include "script/system_state.h"
+#include "memcpy_screen.h"
 
 namespace {
 
@@ -68,17 +69,6 @@ struct Engine {
     gNormalScene = gScene = nullptr;
   }
 };
-
-void BM_MemcpyScreen(benchmark::State& state) {
-  std::vector<uint8_t> a(800 * 600 * 3, 1), b(a.size());
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(a.size()));
-}
-BENCHMARK(BM_MemcpyScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_RebuildHalfPage(benchmark::State& state) {
   Engine engine;
