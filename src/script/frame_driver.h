@@ -23,7 +23,6 @@ extern TFrameServices gFrameServices;
 enum TDriverError : int32_t {
   kErrUnknownCommand = -101,     // a command number outside the command table
   kErrStepOutOfTable = -102,     // a step outside the running command's step table
-  kErrReturnWithoutCall = -103,  // a return with no call frame on the stack
   kErrRestoreWithoutState = -104,  // a restoring return with no saved command state
   kErrScriptNameTooLong = -105,  // a script name that does not fit a call frame
 };

@@ -43,7 +43,7 @@ int32_t ReturnQSB() {
   int32_t returnIndex = 0;
   bool restore = false;
   if (!gScript->PopCallFrame(name, returnIndex, restore)) {
-    ReportQSBError(kErrReturnWithoutCall);
+    ReportQSBError(kErrCallStackUnderflow);
     return FailCommand();
   }
   if (!LoadQSBFile(name)) {

@@ -166,7 +166,7 @@ TEST_F(FlowTest, ReturnWithoutCallIsAScriptError) {
   ASSERT_TRUE(h.Start());
   h.RunUntilQuit(100);
   ASSERT_EQ(h.BoxTexts().size(), 1u);
-  EXPECT_EQ(h.BoxTexts()[0], "Error code is -103");
+  EXPECT_EQ(h.BoxTexts()[0], "Error code is -35");
 }
 
 }  // namespace
