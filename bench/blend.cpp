@@ -14,6 +14,7 @@
 
 #include "graphics/blend_kernels.h"
 #include "graphics/dib_surface.h"
+#include "fastest_reporter.h"
 
 namespace {
 
@@ -197,21 +198,11 @@ void BM_LibpngDecode(benchmark::State& state) {
 BENCHMARK(BM_LibpngDecode);
 
 // Prints the usual table, then each figure as a ratio to its reference (times in ns).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public FastestTimesReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With --benchmark_repetitions the fastest repetition counts: the machine may be shared.
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate) continue;
-      std::string name = r.run_name.function_name;
-      double t = r.GetAdjustedRealTime();
-      if (!times_.count(name) || t < times_[name]) times_[name] = t;
-    }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    auto t = [&](const char* name) { return times_.count(name) ? times_[name] : 0.0; };
+    auto t = [&](const char* name) { return Time(name); };
     double memcpyNs = t("BM_Memcpy");
     std::printf("\nmemcpy of one 800x600x24 surface: %.4f ms\n", memcpyNs / 1e6);
     std::printf("%-24s %10s %10s %28s %10s\n", "blend", "ms", "x memcpy", "pixman peer", "x pixman");
@@ -236,17 +227,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   t("BM_LoadPNG") / 1e6, t("BM_LoadPNG") / t("BM_LibpngDecode"),
                   t("BM_LibpngDecode") / 1e6);
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithReporter<RatioReporter>(argc, argv); }

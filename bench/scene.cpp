@@ -13,6 +13,7 @@
 
 #include "graphics/layer_set.h"
 #include "graphics/screen_redraw.h"
+#include "fastest_reporter.h"
 
 namespace {
 
@@ -106,20 +107,11 @@ void BM_Redraw(benchmark::State& state) {
 }
 BENCHMARK(BM_Redraw)->DenseRange(0, 1);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public FastestTimesReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate) continue;
-      std::string name = r.benchmark_name();
-      double t = r.GetAdjustedRealTime();
-      if (!times_.count(name) || t < times_[name]) times_[name] = t;
-    }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    double memcpyNs = times_["BM_Memcpy"];
+    double memcpyNs = Time("BM_Memcpy");
     std::printf("\nmemcpy of one 800x600x24 surface: %.4f ms\n", memcpyNs / 1e6);
     std::printf("%-28s %10s %10s\n", "operation", "ms", "x memcpy");
     const char* names[] = {"compose (3 layers, 2 masked)", "step cross-fade", "step rule wipe",
@@ -129,21 +121,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const char* keys[] = {"BM_ComposeCurrent", "BM_Step/0", "BM_Step/1", "BM_Step/2",
                           "BM_Step/3", "BM_Step/4", "BM_Step/5", "BM_Redraw/0", "BM_Redraw/1"};
     for (size_t i = 0; i < std::size(keys); ++i) {
-      double t = times_[keys[i]];
+      double t = Time(keys[i]);
       std::printf("%-28s %10.4f %10.2f\n", names[i], t / 1e6, t / memcpyNs);
     }
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithReporter<RatioReporter>(argc, argv); }
