@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
+
 TSystemState gSystemState{};
 TCommandState& gCommand = gSystemState.command;
 TCommandState (&gCommandStack)[kCommandStackSize] = gSystemState.commandStack;
@@ -31,8 +33,8 @@ class Writer {
     p_ += n;
   }
   void I32(int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) *p_++ = static_cast<uint8_t>(u >> (8 * i));
+    StoreLE32(p_, static_cast<uint32_t>(v));
+    p_ += 4;
   }
   void U8(uint8_t v) { *p_++ = v; }
   void Zeros(size_t n) {
@@ -59,9 +61,9 @@ class Reader {
     p_ += n;
   }
   int32_t I32() {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(*p_++) << (8 * i);
-    return static_cast<int32_t>(u);
+    int32_t v = LoadLE32(p_);
+    p_ += 4;
+    return v;
   }
   uint8_t U8() { return *p_++; }
   void Skip(size_t n) { p_ += n; }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "base/tstring.h"
 
 namespace {
@@ -40,12 +41,6 @@ class Output {
   size_t length_ = 0;
 };
 
-int32_t ReadIndex(const char* p) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(p[i])) << (8 * i);
-  return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 bool ExpandBytes(std::string_view source, char* out, size_t capacity, int depth) {
@@ -71,7 +66,7 @@ bool ExpandBytes(std::string_view source, char* out, size_t capacity, int depth)
     }
     // An escape without its four index bytes ends the text.
     if (source.size() - i < 5) break;
-    int32_t index = ReadIndex(source.data() + i + 1);
+    int32_t index = LoadLE32(reinterpret_cast<const uint8_t*>(source.data() + i + 1));
     i += 5;
     bool fits = true;
     if (byte == kEscapeIntVar) {
