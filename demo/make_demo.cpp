@@ -13,6 +13,7 @@
 #include "graphics/dib_surface.h"
 #include "base/message_box.h"
 #include "qsb_assembler.h"
+#include "sound_fixtures.h"
 
 namespace {
 
@@ -135,26 +136,15 @@ void SetPersistent(Assembler& a, int32_t index, int32_t value) {
 bool WriteWav(const std::string& path, double seconds, const std::function<double(double)>& sample) {
   constexpr uint32_t kRate = 22050;
   uint32_t frames = static_cast<uint32_t>(seconds * kRate);
-  std::vector<uint8_t> bytes;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-  auto u16 = [&](uint16_t v) { bytes.push_back(static_cast<uint8_t>(v)); bytes.push_back(static_cast<uint8_t>(v >> 8)); };
-  bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + frames * 2);
-  bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);  // PCM
-  u16(1);
-  u32(kRate);
-  u32(kRate * 2);
-  u16(2);
-  u16(16);
-  bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
-  u32(frames * 2);
+  std::vector<uint8_t> data;
+  data.reserve(frames * 2);
   for (uint32_t i = 0; i < frames; ++i) {
     double v = std::clamp(sample(static_cast<double>(i) / kRate), -1.0, 1.0);
-    u16(static_cast<uint16_t>(static_cast<int16_t>(v * 32000)));
+    uint16_t word = static_cast<uint16_t>(static_cast<int16_t>(v * 32000));
+    data.push_back(static_cast<uint8_t>(word));
+    data.push_back(static_cast<uint8_t>(word >> 8));
   }
-  return WriteBytes(path, bytes);
+  return WriteBytes(path, fixtures::WaveFile(fixtures::PcmFormat(1, 16, kRate), data));
 }
 
 // The music: a soft A minor chord that loops seamlessly over 4 s; a short chime for a click;
