@@ -6,3 +6,5 @@ int32_t ChoiceMenuItemCount() { return 0; }
 void DrawChoiceMenu() {}
 
 int32_t ChoiceMenuMsgBox() { return -1; }
+
+void ClearChoiceMenuHover() {}

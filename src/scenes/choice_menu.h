@@ -8,3 +8,5 @@ int32_t ChoiceMenuItemCount();
 void DrawChoiceMenu();
 // The message window the menu draws in; -1 when none.
 int32_t ChoiceMenuMsgBox();
+// Forgets which item the mouse or the keys point at (the backlog viewer does so on closing).
+void ClearChoiceMenuHover();

@@ -11,6 +11,7 @@
 #include "save/title_data.h"
 #include "script/command_table.h"
 #include "script/frame_driver.h"
+#include "script/int_operand.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "script/text_expansion.h"
@@ -90,23 +91,6 @@ int32_t CreateRecords(bool chip) {
 
 // ---- StartupGraphicEffect -------------------------------------------------------------------------
 
-// An effect kind or parameter: an int, or an int or persistent-int variable's value.
-bool PopEffectValue(int32_t& out) {
-  TQSBValue v = gScript->Pop();
-  switch (v.type) {
-    case kValInt:
-      out = v.value;
-      return true;
-    case kValIntVarRef:
-      out = gScript->GetIntVar(v.value);
-      return true;
-    case kValPersistentIntRef:
-      out = gScript->GetPersistentInt(v.value);
-      return true;
-    default:
-      return false;
-  }
-}
 
 // A bool literal, or a flag variable that counts only when it is exactly 1.
 bool PopRunDuringFlag(bool& out) {
@@ -242,7 +226,7 @@ int32_t StartupGraphicEffect() {
   int32_t n = PopInt();
   if (n == 1) {
     int32_t kind = 0;
-    if (!PopEffectValue(kind) || kind >= 0) return EffectArgumentError();
+    if (!PopIntValue(kind) || kind >= 0) return EffectArgumentError();
     if (ScreenImagesReady()) ShowSceneAtOnce();
     return FinishCommand();
   }
@@ -252,11 +236,11 @@ int32_t StartupGraphicEffect() {
   const int32_t count = Stacked(n - 2);
   for (int32_t j = 0; j < count; ++j) {
     int32_t p = 0;
-    if (!PopEffectValue(p)) return EffectArgumentError();
+    if (!PopIntValue(p)) return EffectArgumentError();
     if (j < 2) parameters[j] = p;
   }
   int32_t kind = 0;
-  if (!PopEffectValue(kind) || kind < 0 || kind > 5) return EffectArgumentError();
+  if (!PopIntValue(kind) || kind < 0 || kind > 5) return EffectArgumentError();
   if (!ScreenImagesReady() || !oldPicture) return FinishCommand();
 
   gScene->SetTransition(kind);

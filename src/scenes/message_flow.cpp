@@ -14,6 +14,7 @@
 #include "scenes/wait_icons.h"
 #include "script/command_table.h"
 #include "script/frame_driver.h"
+#include "script/int_operand.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "script/text_expansion.h"
@@ -75,19 +76,6 @@ void StopSkippingIfUnread() {
 }
 
 bool IsAdvance() { return gInput && (IsDecideReleased() || gInput->currentWheel < 0); }
-
-bool IsCancel() {
-  return gInput && (gInput->IsButtonReleased(1) || gInput->IsKeyReleased(plat::key::kEscape));
-}
-
-bool IsUnhide() {
-  if (!gInput) return false;
-  const TDirectInputManager& in = *gInput;
-  return in.IsButtonReleased(0) || in.IsButtonReleased(1) || in.IsKeyReleased(plat::key::kReturn) ||
-         in.IsKeyReleased(plat::key::kNumpadEnter) || in.IsKeyReleased(plat::key::kSpace) ||
-         in.IsKeyReleased(plat::key::kLeftShift) || in.IsKeyReleased(plat::key::kRightShift) ||
-         in.IsKeyReleased(plat::key::kEscape);
-}
 
 // ---- the message ----
 
@@ -153,18 +141,6 @@ int32_t MessageFlowFlush() {
       case kNextCharEnd: ShowWindowRect(*box); return FinishMessage();
       default: (void)code; break;
     }
-  }
-}
-
-// Pops an operand that must be an int or a reference to an int variable or persistent int, and
-// gives its value; false for another type.
-bool PopIntValue(int32_t& value) {
-  TQSBValue v = gScript->Pop();
-  switch (v.type) {
-    case kValInt: value = v.value; return true;
-    case kValIntVarRef: value = gScript->GetIntVar(v.value); return true;
-    case kValPersistentIntRef: value = gScript->GetPersistentInt(v.value); return true;
-    default: return false;
   }
 }
 
@@ -278,10 +254,8 @@ int32_t MessageFlowWaitClick() {
       RestoreWaitIcon(kPageWaitIcon);
       return 1;
     }
-    if (IsCancel()) {
-      bool menu = gSystemState.settings.rclickEnabled != 0 &&
-                  SettingValue(&TSettingSlots::rclickHideVar) == 0;
-      if (menu) {
+    if (IsCancelReleased()) {
+      if (CancelOpensRClickMenu()) {
         if (ReadyToJumpRClickProcess()) return 1;
       } else {
         HideMessageLayers();
@@ -309,7 +283,7 @@ int32_t MessageFlowSkip() { return MessageFlowFlush(); }
 
 int32_t MessageFlowHidden() {
   ReadInputIfActive();
-  if (IsUnhide()) {
+  if (IsUnhideReleased()) {
     RedrawScreen();
     gCommand.step = kMessageFlowWaitClick;
     return 0;
@@ -334,7 +308,7 @@ int32_t HideMsgBoxesReady() {
 
 int32_t HideMsgBoxesWait() {
   ReadInputIfActive();
-  if (IsUnhide()) {
+  if (IsUnhideReleased()) {
     gCommand.step = 2;
     return 0;
   }

@@ -9,3 +9,8 @@ inline bool ProcessSystemButton() { return false; }
 
 // Draws every visible system button onto the target; there are no buttons until their commands exist.
 void DrawSystemButtons(TDIBSurface& target);
+
+// Forgets the hovered button, so the next pass of a wait recomputes it.
+inline void ResetSystemButtonHover() {}
+// Redraws every visible button in its normal look onto the screen image.
+inline void RedrawSystemButtonsNormal() {}
