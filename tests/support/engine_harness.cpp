@@ -28,6 +28,7 @@ void EngineHarness::Script(const std::string& name, const qsb::Assembler& script
 
 bool EngineHarness::Start() {
   plat::ForgetDirectoryListings();
+  platform.windows.ForgetClasses();
   started_ = true;
   ended_ = false;
   if (!InitSystem() || !StartScript()) {
