@@ -77,19 +77,35 @@ TEST_F(TwoRuns, AReadErrorFailsTheStartWithItsBoxAlone) {
   EXPECT_EQ(File(), kept);
 }
 
-TEST_F(TwoRuns, AFileThatCannotBeOpenedIsUntouchedAtExit) {
-  h.Write("sav/SAVE__.CRV", "not ours to replace");
-  plat::SetFileFaultHook(FailOpenRead);
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(h.Start());
-  plat::SetFileFaultHook(nullptr);
-  h.RunUntilQuit(100);
-  h.Shutdown();
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("SAVE__.CRV"), std::string::npos) << err;
-  EXPECT_EQ(File(), "not ours to replace");
-  // The exit write was refused; its box says so and the shutdown went on.
-  EXPECT_EQ(h.BoxTexts(), std::vector<std::string>{"fail to save CommonData"});
+TEST(CommonDataEngine, AFileThatCannotBeOpenedIsUntouchedAtExit) {
+  for (bool folderOfThatName : {true, false}) {
+    SCOPED_TRACE(folderOfThatName ? "a folder of that name" : "an error at the open");
+    EngineHarness h;
+    h.Qsi({.persistentInts = 1});
+    h.Script("INIT", Assembler().Call(1, {}).End());
+    if (folderOfThatName) {
+      h.Folder().MakeFolder("sav/SAVE__.CRV/inside");
+    } else {
+      h.Write("sav/SAVE__.CRV", "not ours to replace");
+      plat::SetFileFaultHook(FailOpenRead);
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(h.Start());
+    plat::SetFileFaultHook(nullptr);
+    h.RunUntilQuit(100);
+    h.Shutdown();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("SAVE__.CRV"), std::string::npos) << err;
+    if (folderOfThatName) {
+      EXPECT_TRUE(std::filesystem::is_directory(h.Folder().Native("sav/SAVE__.CRV/inside")));
+    } else {
+      EXPECT_EQ(h.Folder().Read("sav/SAVE__.CRV"), "not ours to replace");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.Folder().Native("sav")),
+                            std::filesystem::directory_iterator()), 1);
+    // The exit write was refused; its box says so and the shutdown went on.
+    EXPECT_EQ(h.BoxTexts(), std::vector<std::string>{"fail to save CommonData"});
+  }
 }
 
 TEST_F(TwoRuns, AFailedExitWriteShowsItsBoxAndKeepsTheOldFile) {
