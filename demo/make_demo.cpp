@@ -12,6 +12,7 @@
 
 #include "graphics/dib_surface.h"
 #include "base/message_box.h"
+#include "common_data.h"
 #include "qsb_assembler.h"
 #include "sound_fixtures.h"
 
@@ -30,6 +31,7 @@ constexpr int32_t kAutoWaitSetting = 2;    // persistent int 2: auto-mode wait p
 constexpr int32_t kSkipUnreadSetting = 3;  // persistent int 3: skipping passes unread messages
 constexpr int32_t kFirstReadMark = 1;      // persistent flags 1...: the messages have been read
 constexpr int32_t kFirstVolumeSetting = 4;  // persistent ints 4, 5, 6: music, effect, voice volume
+constexpr int32_t kRunCount = 7;            // persistent int 7: the runs of the demo so far
 constexpr int32_t kMusicChannel = 0;
 constexpr int32_t kEffectChannel = 1;
 constexpr int32_t kVoiceChannel = 2;
@@ -171,11 +173,7 @@ bool WriteSounds(const std::string& folder) {
 // music fading in and looping.
 void StartSound(Assembler& a) {
   a.Call(45, {Int(3)}).Pop();
-  const int32_t volumes[] = {70, 100, 100};
-  for (int32_t ch = 0; ch < 3; ++ch) {
-    a.Call(65, {Int(ch), PersistentInt(kFirstVolumeSetting + ch)}).Pop();
-    SetPersistent(a, kFirstVolumeSetting + ch, volumes[ch]);
-  }
+  for (int32_t ch = 0; ch < 3; ++ch) a.Call(65, {Int(ch), PersistentInt(kFirstVolumeSetting + ch)}).Pop();
   a.Call(124, {Int(kMusicChannel), Text("BGM"), Int(1), Int(2000)}).Pop();
   a.Call(52, {Int(0), Int(kVoiceChannel)}).Pop();  // the window's voice channel
 }
@@ -280,12 +278,10 @@ void SetUpMessageWindow(Assembler& a) {
 
 // The messages, in auto mode, so that each page wait ends by itself after 20 ms per character.
 // Holding a key or a button leaves auto mode; the pages then wait for a click or the wheel, Ctrl
-// skips them (also the unread ones) and a right click hides the window until the next click.
+// skips the pages read in earlier runs and a right click hides the window until the next click.
 void ShowMessages(Assembler& a) {
   a.Call(119, {PersistentInt(kAutoWaitSetting)}).Pop();
-  SetPersistent(a, kAutoWaitSetting, 20);
   a.Call(74, {PersistentInt(kSkipUnreadSetting)}).Pop();
-  SetPersistent(a, kSkipUnreadSetting, 1);
   a.Call(121, {}).Pop();
   // Each message starts with a new-page code, which puts the pen at the text area's corner.
   const std::string page = "\x03";
@@ -312,6 +308,9 @@ Assembler InitScript() {
   Assembler a;
   a.LineMarker(1);
   a.Call(126, {}).Pop();  // keyboard and mouse
+  SettingsOfTheFirstRunAndRunCount(a, kRunCount, {{kFirstVolumeSetting, 70}, {kFirstVolumeSetting + 1, 100},
+                                                  {kFirstVolumeSetting + 2, 100}, {kAutoWaitSetting, 20},
+                                                  {kSkipUnreadSetting, 0}});
   a.Call(62, {PersistentInt(kFullScreenSetting)}).Pop();
   a.Call(63, {PersistentInt(kEffectSetting)}).Pop();
   SetPersistent(a, kEffectSetting, 1);
@@ -322,6 +321,7 @@ Assembler InitScript() {
   SceneSteps(a);
   a.LineMarker(20);
   ShowMessages(a);
+  GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   ChimeOnClick(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);

@@ -187,6 +187,13 @@ class TQSBMachine {
   bool ReadQSI(std::FILE* stream, int32_t size);
   bool SetQSI(const uint8_t* image, size_t size);
 
+  // The common-data file of the save folder (save/common_data.h). Load: true when the file is
+  // missing (nothing changes) or was applied; false for a short file, another version (after its
+  // box) or a failed read. A file that exists but cannot be opened is kept: true, and this run
+  // never writes it. Save: false when the file could not be written (the old one stays).
+  bool SaveCommonData(const TString& versionText);
+  bool LoadCommonData(const TString& versionText);
+
   // Empties the script folder and name, frees code, data and tables, empties both stacks and sets
   // pc and every count to 0. The save folder and title stay.
   void Reset();

@@ -17,6 +17,8 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "save/common_data.h"
+#include "save/save_folder.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -161,9 +163,10 @@ bool StartScript() {
   if (!LoadVOLAMEMFile()) return Fail(SJ("VOLAMEM.QSIセットに失敗"));
   if (!LoadQSBFile(TString("INIT"))) return Fail(SJ("INIT.QSBの読み込みに失敗"));
   gScript->scriptName.Assign("INIT");
-  gScript->saveFolder = gConfig->saveDirName.IsEmpty()
-                            ? gConfig->programFolder.ConcatText("sav\\")
-                            : gConfig->programFolder.Concat(gConfig->saveDirName);
+  gScript->saveFolder = SaveFolder();
+  if (!gScript->LoadCommonData(gConfig->saveDataVerStr)) {
+    return Fail(SJ("SAVE__.CRVの読み込みに失敗。メモリ情報が不正です。"));
+  }
   return true;
 }
 
@@ -247,6 +250,7 @@ int ProgramMain(int argc, const char* const* argv) {
     return 1;
   }
   RunMainLoop();
+  SaveCommonDataOrShowBox();
   ReleaseSystem();
   gInstanceMutex = nullptr;
   return 0;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "file_fixture.h"
 
@@ -198,3 +201,114 @@ TEST(LocateProgram, FromAFolderArgument) {
 }
 
 }  // namespace
+
+namespace {
+
+plat::FileStep gFailingStep;
+int FailChosenStep(plat::FileStep step) { return step == gFailingStep ? EIO : 0; }
+
+// Fails the chosen step of the file operations while it lives.
+struct FaultAt {
+  explicit FaultAt(plat::FileStep step) {
+    gFailingStep = step;
+    plat::SetFileFaultHook(FailChosenStep);
+  }
+  ~FaultAt() { plat::SetFileFaultHook(nullptr); }
+};
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Replace(const std::string& enginePath, std::string_view bytes, plat::FileStep* failedAt = nullptr) {
+  plat::FileStep step{};
+  std::string error;
+  bool ok = plat::ReplaceFile(enginePath, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), step, error);
+  if (failedAt) *failedAt = step;
+  EXPECT_EQ(ok, error.empty()) << error;
+  return ok;
+}
+
+}  // namespace
+
+TEST_F(PathsTest, ReplaceFileLeavesTheOldFileOnEveryFailure) {
+  using plat::FileStep;
+  for (FileStep step : {FileStep::kCreate, FileStep::kWrite, FileStep::kFlush, FileStep::kSync,
+                        FileStep::kClose, FileStep::kRename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    dir_.Write("sav/DATA.BIN", "old bytes");
+    FileStep failedAt{};
+    {
+      FaultAt fault(step);
+      EXPECT_FALSE(Replace(folder_ + "sav\\DATA.BIN", "new and longer bytes", &failedAt));
+    }
+    EXPECT_EQ(failedAt, step);
+    EXPECT_EQ(dir_.Read("sav/DATA.BIN"), "old bytes");
+    EXPECT_EQ(Entries(dir_.Native("sav")), std::vector<std::string>{"DATA.BIN"});
+  }
+  EXPECT_TRUE(Replace(folder_ + "sav\\DATA.BIN", "new"));
+  EXPECT_EQ(dir_.Read("sav/DATA.BIN"), "new");
+  EXPECT_EQ(Entries(dir_.Native("sav")), std::vector<std::string>{"DATA.BIN"});
+}
+
+TEST_F(PathsTest, ReplaceFileTakesACaseVariantAsItsTarget) {
+  dir_.Write("Sav/save__.crv", "old");
+  EXPECT_TRUE(Replace(folder_ + "sav\\SAVE__.CRV", ""));
+  EXPECT_EQ(Entries(dir_.Native("Sav")), std::vector<std::string>{"save__.crv"});
+  EXPECT_EQ(dir_.Read("Sav/save__.crv"), "");
+}
+
+TEST_F(PathsTest, ReplaceFileNeedsItsFolderAndAFreeName) {
+  plat::FileStep failedAt{};
+  EXPECT_FALSE(Replace(folder_ + "none\\A.BIN", "x", &failedAt));
+  EXPECT_EQ(failedAt, plat::FileStep::kCreate);
+  dir_.MakeFolder("sav/A.BIN");
+  EXPECT_FALSE(Replace(folder_ + "sav\\A.BIN", "x", &failedAt));
+  EXPECT_EQ(failedAt, plat::FileStep::kCreate);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Native("sav/A.BIN")));
+  EXPECT_EQ(Entries(dir_.Native("sav")), std::vector<std::string>{"A.BIN"});
+}
+
+TEST_F(PathsTest, MakeFolderMakesOneLevelUnderAnExistingParent) {
+  std::string error;
+  dir_.MakeFolder("Game");
+  EXPECT_TRUE(plat::MakeFolder(folder_ + "GAME\\sav\\", error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Native("Game/sav")));
+  EXPECT_FALSE(plat::MakeFolder(folder_ + "GAME\\sav\\", error));  // already there
+  EXPECT_FALSE(plat::MakeFolder(folder_ + "missing\\sav\\", error));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Native("missing")));
+  // A Shift-JIS name whose trail byte is a backslash (U+8868, 0x95 0x5C).
+  EXPECT_TRUE(plat::MakeFolder(folder_ + "\x95\x5C\\", error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Native("\xE8\xA1\xA8")));
+}
+
+TEST_F(PathsTest, ReadFilePrefixTellsMissingFromUnreadable) {
+  using plat::ReadOutcome;
+  dir_.Write("sav/DATA.BIN", "0123456789");
+  dir_.MakeFolder("sav/DIR.BIN");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  auto read = [&](const std::string& name, size_t max = 100) {
+    return plat::ReadFilePrefix(folder_ + name, max, bytes, error);
+  };
+  EXPECT_EQ(read("sav\\data.bin", 4), ReadOutcome::kRead);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123");
+  EXPECT_EQ(read("sav\\DATA.BIN"), ReadOutcome::kRead);
+  EXPECT_EQ(bytes.size(), 10u);
+  EXPECT_EQ(read("sav\\NONE.BIN"), ReadOutcome::kMissing);
+  EXPECT_EQ(read("nofolder\\DATA.BIN"), ReadOutcome::kMissing);
+  EXPECT_EQ(read("sav\\DIR.BIN"), ReadOutcome::kOpenFailed);
+  {
+    FaultAt fault(plat::FileStep::kOpenRead);
+    EXPECT_EQ(read("sav\\DATA.BIN"), ReadOutcome::kOpenFailed);
+    EXPECT_NE(error.find("DATA.BIN"), std::string::npos) << error;
+  }
+  {
+    FaultAt fault(plat::FileStep::kRead);
+    EXPECT_EQ(read("sav\\DATA.BIN"), ReadOutcome::kReadFailed);
+    EXPECT_TRUE(bytes.empty());
+  }
+}

@@ -6,7 +6,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "base/tstring.h"
+#include "save/common_data.h"
+#include "script/qsb_machine.h"
 
 #ifdef CORVANE_PROGRAM
 
@@ -51,12 +59,30 @@ Outcome RunProgram(const std::string& gameFolder) {
   return outcome;
 }
 
-TEST(ProgramSmoke, DemoRunsAndEndsCleanly) {
-  Outcome o = RunProgram(DEMO_GAME);
-  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
-  // Every box is echoed to standard error; a clean run shows none.
-  EXPECT_EQ(o.stderrText.find('['), std::string::npos) << o.stderrText;
-  std::printf("demo ran for %.2f s\n", o.seconds);
+// Runs the demo twice on a copy of its folder: the second run starts with what the first kept.
+TEST(ProgramSmoke, DemoRunsAndEndsCleanlyAndRemembersItsRuns) {
+  char copy[] = "/tmp/corvane-demo-XXXXXX";
+  ASSERT_NE(mkdtemp(copy), nullptr);
+  std::filesystem::copy(DEMO_GAME, copy, std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(std::string(copy) + "/sav");
+  for (int run = 1; run <= 2; ++run) {
+    Outcome o = RunProgram(copy);
+    EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+    // Every box is echoed to standard error; a clean run shows none.
+    EXPECT_EQ(o.stderrText.find('['), std::string::npos) << o.stderrText;
+    std::printf("demo run %d took %.2f s\n", run, o.seconds);
+  }
+  // The demo's tables: 16 persistent ints (the run count is number 7), 64 read marks (1 to 3 its
+  // pages, 4 the greeting of the second run).
+  TQSBMachine m;
+  m.SetTableCount(kTablePersistentInts, 16);
+  m.SetTableCount(kTablePersistentFlags, 64);
+  std::ifstream in(std::string(copy) + "/sav/SAVE__.CRV", std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(DecodeCommonData(file.data(), file.size(), MakeVersionField(TString()), m), CommonDataRead::kApplied);
+  EXPECT_EQ(m.persistentInts[7], 2);
+  for (int mark = 1; mark <= 4; ++mark) EXPECT_EQ(m.persistentFlags[mark], 1) << mark;
+  std::filesystem::remove_all(copy);
 }
 
 TEST(ProgramSmoke, MissingGameFolderContentsEndWithExitOne) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ TEST(Startup, NormalEndCreatesAndReleasesInOrder) {
   ProgramRun run;
   EXPECT_EQ(run.Run(), 0);
   EXPECT_TRUE(run.Boxes().empty());
+  // The common data was written after the main loop.
+  EXPECT_EQ(run.h.Folder().Read("sav/SAVE__.CRV"), std::string("DEFAULTVERSION\0\0", 16));
   const std::vector<std::string> expected = {
       "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound",
       "gNormalScene", "gRClickScene", "surfaces", "gScript",
@@ -77,6 +80,8 @@ struct FailureCase {
   std::vector<std::string> boxes;
 };
 
+const std::string kOtherVersion("OTHERVERSION\0\0\0\0", 16);
+
 TEST(Startup, FailuresShowTheirBoxesAndExitOne) {
   const FailureCase cases[] = {
       {"window class", [](ProgramRun& r) { r.h.platform.windows.FailNextRegistration(); },
@@ -92,6 +97,10 @@ TEST(Startup, FailuresShowTheirBoxesAndExitOne) {
        {"VOLAMEM.QSIが見つかりません", "VOLAMEM.QSIセットに失敗"}},
       {"no start script", [](ProgramRun& r) { std::remove(r.h.Folder().Native("INIT.QSB").c_str()); },
        {"INIT.QSBが見つかりません", "INIT.QSBの読み込みに失敗"}},
+      {"common data of another version",
+       [](ProgramRun& r) { r.h.Write("sav/SAVE__.CRV", kOtherVersion); },
+       {"バージョンの異なるセーブデータを読み込もうとしました。\n起動を中止します。",
+        "SAVE__.CRVの読み込みに失敗。メモリ情報が不正です。"}},
   };
   for (const FailureCase& c : cases) {
     ProgramRun run;
@@ -106,8 +115,11 @@ TEST(Startup, FailuresShowTheirBoxesAndExitOne) {
       if (star != std::string::npos) e.replace(star, 1, folder);
     }
     EXPECT_EQ(boxes, expected) << c.name;
-    // Whatever was made is released again, the window among it.
+    // Whatever was made is released again, the window among it; nothing is written.
     EXPECT_EQ(gMainWindow, nullptr) << c.name;
+    if (std::filesystem::exists(run.h.Folder().Native("sav/SAVE__.CRV"))) {
+      EXPECT_EQ(run.h.Folder().Read("sav/SAVE__.CRV"), kOtherVersion) << c.name;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/encoding.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "save/common_data.h"
 #include "shell/startup.h"
 #include "shell/window.h"
 
@@ -27,11 +28,14 @@ void EngineHarness::Script(const std::string& name, const qsb::Assembler& script
 
 bool EngineHarness::Start() {
   plat::ForgetDirectoryListings();
+  platform.windows.ForgetClasses();
   started_ = true;
+  ended_ = false;
   if (!InitSystem() || !StartScript()) {
     Shutdown();
     return false;
   }
+  running_ = true;
   // As the program's main loop does before its first pass; the activation arrives as an event.
   plat::windows().SetForeground(MainWindowHandle());
   return true;
@@ -65,6 +69,9 @@ int EngineHarness::RunUntil(const std::function<bool()>& done, int maxPasses) {
 void EngineHarness::Shutdown() {
   if (!started_) return;
   started_ = false;
+  // As the program does after its main loop; a start that failed writes nothing.
+  if (running_) SaveCommonDataOrShowBox();
+  running_ = false;
   ReleaseSystem();
 }
 

@@ -30,7 +30,8 @@ class EngineHarness {
   const TempFolder& Folder() const { return folder_; }
 
   // Starts the engine on the folder as the program does; false when start-up failed (the
-  // engine is then released).
+  // engine is then released). After Shutdown it starts again on the same folder, as a second run
+  // of the program would.
   bool Start();
   // Runs passes of the main loop until the program quits or `maxPasses` passes have run; returns
   // the number of passes run.
@@ -40,7 +41,8 @@ class EngineHarness {
   // Runs until `done` holds after a pass; fails the test after `maxPasses`.
   int RunUntil(const std::function<bool()>& done, int maxPasses = 100000);
   bool Ended() const { return ended_; }
-  // Releases the engine as the program does at its end; the destructor calls it when needed.
+  // Ends the engine as the program does after its main loop (the common data is written when the
+  // start succeeded), then releases it; the destructor calls it when needed.
   void Shutdown();
 
   // Texts of the boxes shown so far, in UTF-8.
@@ -54,4 +56,5 @@ class EngineHarness {
   TempFolder folder_;
   bool started_ = false;
   bool ended_ = false;
+  bool running_ = false;
 };

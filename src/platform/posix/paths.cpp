@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -196,36 +198,143 @@ bool SplitComponents(std::string_view rest, std::vector<std::string_view>& parts
   return start != rest.size() && finish(rest.size());
 }
 
-bool ResolveLocked(State& s, std::string_view enginePath, PathUse use, std::string& nativePath) {
+enum class Resolved {
+  kFound,
+  kNotFound,   // a folder on the way or the last name does not exist
+  kWrongKind,  // the last name exists, but not as the kind asked for
+  kRefused,    // outside the program folder, or not a name
+};
+
+// A folder path may end with separators; they name nothing. Scans from the start, since a
+// backslash may be the trail byte of a pair.
+std::string_view WithoutTrailingSeparators(std::string_view path) {
+  size_t end = 0;
+  for (size_t i = 0; i < path.size();) {
+    auto b = static_cast<uint8_t>(path[i]);
+    if (IsLeadByte(b) && i + 1 < path.size() && IsTrailByte(static_cast<uint8_t>(path[i + 1]))) {
+      i += 2;
+      end = i;
+    } else {
+      ++i;
+      if (b != '\\' && b != '/') end = i;
+    }
+  }
+  return path.substr(0, end);
+}
+
+Resolved ResolveLocked(State& s, std::string_view enginePath, PathUse use, std::string& nativePath) {
   EnsureLocatedLocked(s);
-  if (enginePath.substr(0, s.engineFolder.size()) != s.engineFolder) return false;
+  if (use == PathUse::kFolder) enginePath = WithoutTrailingSeparators(enginePath);
+  if (enginePath.substr(0, s.engineFolder.size()) != s.engineFolder) {
+    // The program folder itself, named without its separator.
+    if (use == PathUse::kFolder && WithoutTrailingSeparators(s.engineFolder) == enginePath) {
+      nativePath = s.location.folder;
+      return Resolved::kFound;
+    }
+    return Resolved::kRefused;
+  }
   std::vector<std::string_view> parts;
-  if (!SplitComponents(enginePath.substr(s.engineFolder.size()), parts) || parts.empty()) {
-    return false;
+  if (!SplitComponents(enginePath.substr(s.engineFolder.size()), parts)) return Resolved::kRefused;
+  if (parts.empty()) {
+    if (use != PathUse::kFolder) return Resolved::kRefused;
+    nativePath = s.location.folder;
+    return Resolved::kFound;
   }
   std::string path = s.location.folder;
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string name = SjisToUtf8(parts[i]);
     bool last = i + 1 == parts.size();
+    bool wantsFile = last && use != PathUse::kFolder;
     std::vector<std::string> names = Candidates(s, path, name);
     const std::string* chosen = nullptr;
     for (const std::string& candidate : names) {
       std::string full = path + candidate;
-      if (last ? IsRegularFile(full) : IsDirectory(full)) {
+      if (wantsFile ? IsRegularFile(full) : IsDirectory(full)) {
         chosen = &candidate;
         break;
       }
     }
     if (!chosen) {
+      if (!last) return Resolved::kNotFound;
+      if (!names.empty()) return Resolved::kWrongKind;
       // A new file may be written where nothing of that name exists yet.
-      if (!last || use != PathUse::kWriteFile || !names.empty()) return false;
+      if (use != PathUse::kWriteFile) return Resolved::kNotFound;
       nativePath = path + name;
-      return true;
+      return Resolved::kFound;
     }
     path += *chosen;
     if (!last) path.push_back('/');
   }
   nativePath = std::move(path);
+  return Resolved::kFound;
+}
+
+Resolved Resolve(std::string_view enginePath, PathUse use, std::string& nativePath) {
+  State& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return ResolveLocked(s, enginePath, use, nativePath);
+}
+
+std::atomic<FileFaultHook> gFaultHook{nullptr};
+
+// 0 to run the step, else the errno value it fails with.
+int InjectedFault(FileStep step) {
+  FileFaultHook hook = gFaultHook.load();
+  return hook ? hook(step) : 0;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// The start of the last component of a path without trailing separators (0 without a separator).
+size_t LastComponentStart(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size();) {
+    auto b = static_cast<uint8_t>(path[i]);
+    if (IsLeadByte(b) && i + 1 < path.size() && IsTrailByte(static_cast<uint8_t>(path[i + 1]))) {
+      i += 2;
+    } else {
+      if (b == '\\' || b == '/') start = i + 1;
+      ++i;
+    }
+  }
+  return start;
+}
+
+// A fresh name beside `target` for its temporary file.
+std::string TemporaryName(const std::string& target, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  size_t slash = target.rfind('/');
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".%d.%x%lx%x.tmp", static_cast<int>(::getpid()), counter++,
+                static_cast<unsigned long>(now.tv_nsec), attempt);
+  return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + suffix;
+}
+
+// Writes the bytes to the stream and closes it; false with the failed step and errno.
+bool WriteAndClose(std::FILE* f, const uint8_t* bytes, size_t size, bool syncToDisk, FileStep& step,
+                   int& error) {
+  auto fail = [&](FileStep at, int code) {
+    step = at;
+    error = code;
+    std::fclose(f);
+    return false;
+  };
+  if ((error = InjectedFault(FileStep::kWrite)) != 0) return fail(FileStep::kWrite, error);
+  if (size > 0 && std::fwrite(bytes, 1, size, f) != size) return fail(FileStep::kWrite, errno ? errno : EIO);
+  if ((error = InjectedFault(FileStep::kFlush)) != 0) return fail(FileStep::kFlush, error);
+  if (std::fflush(f) != 0) return fail(FileStep::kFlush, errno);
+  if (syncToDisk) {
+    if ((error = InjectedFault(FileStep::kSync)) != 0) return fail(FileStep::kSync, error);
+    if (::fsync(::fileno(f)) != 0) return fail(FileStep::kSync, errno);
+  }
+  int injected = InjectedFault(FileStep::kClose);
+  if (std::fclose(f) != 0 || injected != 0) {
+    step = FileStep::kClose;
+    error = injected ? injected : errno;
+    return false;
+  }
   return true;
 }
 
@@ -344,10 +453,127 @@ std::string ProgramStem() {
 }
 
 bool ResolvePath(std::string_view enginePath, PathUse use, std::string& nativePath) {
-  State& s = Shared();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return ResolveLocked(s, enginePath, use, nativePath);
+  return Resolve(enginePath, use, nativePath) == Resolved::kFound;
 }
+
+bool MakeFolder(std::string_view enginePath, std::string& error) {
+  std::string_view path = WithoutTrailingSeparators(enginePath);
+  size_t start = LastComponentStart(path);
+  std::string_view name = path.substr(start);
+  std::string parent;
+  if (start == 0 || name.empty() || name == "." || name == ".." ||
+      Resolve(path.substr(0, start), PathUse::kFolder, parent) != Resolved::kFound) {
+    error = "no such parent folder";
+    return false;
+  }
+  std::string native = WithSlash(parent) + SjisToUtf8(name);
+  if (int injected = InjectedFault(FileStep::kCreate)) {
+    error = native + ": " + Reason(injected);
+    return false;
+  }
+  if (::mkdir(native.c_str(), 0777) != 0) {
+    error = native + ": " + Reason(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceFile(std::string_view enginePath, const uint8_t* bytes, size_t size, FileStep& failedAt,
+                 std::string& error, bool syncToDisk) {
+  failedAt = FileStep::kCreate;
+  std::string target;
+  switch (Resolve(enginePath, PathUse::kWriteFile, target)) {
+    case Resolved::kFound: break;
+    case Resolved::kWrongKind: error = "the name is taken by something that is not a file"; return false;
+    case Resolved::kNotFound: error = "no such folder"; return false;
+    case Resolved::kRefused: error = "not a name inside the program folder"; return false;
+  }
+  std::string temporary;
+  int fd = -1;
+  int code = InjectedFault(FileStep::kCreate);
+  for (unsigned attempt = 0; code == 0 && fd < 0 && attempt < 16; ++attempt) {
+    temporary = TemporaryName(target, attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST && errno != EINTR) code = errno;
+  }
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (!f) {
+    if (fd >= 0) {
+      code = errno;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+    }
+    error = target + ": " + Reason(code ? code : EEXIST);
+    return false;
+  }
+  if (!WriteAndClose(f, bytes, size, syncToDisk, failedAt, code)) {
+    ::unlink(temporary.c_str());
+    error = target + ": " + Reason(code);
+    return false;
+  }
+  failedAt = FileStep::kRename;
+  code = InjectedFault(FileStep::kRename);
+  if (code != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (code == 0) code = errno;
+    ::unlink(temporary.c_str());
+    error = target + ": " + Reason(code);
+    return false;
+  }
+  if (syncToDisk) {
+    // Makes the rename itself durable; the replacement has happened either way.
+    int dir = ::open(target.substr(0, target.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+  return true;
+}
+
+ReadOutcome ReadFilePrefix(std::string_view enginePath, size_t maxSize, std::vector<uint8_t>& bytes,
+                           std::string& error) {
+  bytes.clear();
+  std::string native;
+  switch (Resolve(enginePath, PathUse::kReadFile, native)) {
+    case Resolved::kFound: break;
+    case Resolved::kNotFound: return ReadOutcome::kMissing;
+    case Resolved::kWrongKind: error = "not a regular file"; return ReadOutcome::kOpenFailed;
+    case Resolved::kRefused: error = "not a name inside the program folder"; return ReadOutcome::kOpenFailed;
+  }
+  int fd = -1;
+  int code = InjectedFault(FileStep::kOpenRead);
+  if (code == 0) {
+    do {
+      fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) code = errno;
+  }
+  if (fd < 0) {
+    if (code == ENOENT) return ReadOutcome::kMissing;
+    error = native + ": " + Reason(code);
+    return ReadOutcome::kOpenFailed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = native + ": not a regular file";
+    return ReadOutcome::kOpenFailed;
+  }
+  bytes.resize(std::min(maxSize, static_cast<size_t>(st.st_size)));
+  code = InjectedFault(FileStep::kRead);
+  int64_t got = code ? -1 : ReadFileHandle(fd, bytes.data(), bytes.size());
+  if (got < 0 && code == 0) code = errno;
+  ::close(fd);
+  if (got < 0) {
+    bytes.clear();
+    error = native + ": " + Reason(code);
+    return ReadOutcome::kReadFailed;
+  }
+  bytes.resize(static_cast<size_t>(got));
+  return ReadOutcome::kRead;
+}
+
+void SetFileFaultHook(FileFaultHook hook) { gFaultHook.store(hook); }
 
 std::FILE* OpenFile(std::string_view enginePath, const char* mode) {
   bool writes = std::strpbrk(mode, "wa+") != nullptr;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -48,6 +49,7 @@ std::string_view StripExtension(std::string_view name);
 enum class PathUse {
   kReadFile,   // an existing regular file
   kWriteFile,  // an existing regular file, or a new name in an existing folder
+  kFolder,     // an existing folder (a trailing separator is allowed)
 };
 
 // The native path of an engine path; false when it is not found (or not allowed).
@@ -67,6 +69,35 @@ int64_t ReadFileHandle(FileHandle handle, void* buffer, size_t size);
 bool SeekFileHandle(FileHandle handle, uint64_t offset);
 // The file's size, -1 on an error.
 int64_t FileHandleSize(FileHandle handle);
+
+// Makes one folder level: the parent of `enginePath` is resolved (case-insensitively) and must
+// exist; the last component is made as given. False when the parent is missing, the name is
+// taken or the system refuses; `error` then says why.
+bool MakeFolder(std::string_view enginePath, std::string& error);
+
+// Replaces a file atomically: the bytes go to a temporary file made exclusively in the target's
+// folder, every write is checked, the file is flushed, synced to disk (unless `syncToDisk` is
+// false) and closed, then renamed over the target. An existing name that differs only in case is
+// the target. On any failure the target is untouched, the temporary file is removed, `failedAt`
+// tells the step and `error` the reason.
+enum class FileStep { kCreate, kWrite, kFlush, kSync, kClose, kRename, kOpenRead, kRead };
+bool ReplaceFile(std::string_view enginePath, const uint8_t* bytes, size_t size, FileStep& failedAt,
+                 std::string& error, bool syncToDisk = true);
+
+// Reads at most `maxSize` bytes from the start of a file.
+enum class ReadOutcome {
+  kRead,        // `bytes` holds the file's first bytes (all of them when it is shorter)
+  kMissing,     // no entry of that name, or its folder does not exist
+  kOpenFailed,  // the name exists but cannot be opened as a file (a folder, no permission...)
+  kReadFailed,  // opened, then a read failed
+};
+ReadOutcome ReadFilePrefix(std::string_view enginePath, size_t maxSize, std::vector<uint8_t>& bytes,
+                           std::string& error);
+
+// Tests make file steps fail: the hook runs before each step of ReplaceFile and ReadFilePrefix
+// and returns 0 to let it run, or an errno value that the step then fails with. Null removes it.
+using FileFaultHook = int (*)(FileStep step);
+void SetFileFaultHook(FileFaultHook hook);
 
 // Drops every cached directory listing (listings also refresh themselves when a folder changes).
 void ForgetDirectoryListings();

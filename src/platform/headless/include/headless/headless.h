@@ -138,6 +138,8 @@ class HeadlessWindows final : public WindowSystem {
   bool DisplayChanged() const { return displayChanged_; }
   void FailNextRegistration() { failRegistration_ = true; }
   void FailNextCreation() { failCreation_ = true; }
+  // Window classes live as long as the process: a second run in one test forgets them.
+  void ForgetClasses() { classes_.clear(); }
   const HeadlessWindow* Find(WindowHandle window) const;
   // Blue, green, red of a client pixel, (0, 0) the top-left corner.
   std::array<uint8_t, 3> Pixel(WindowHandle window, int32_t x, int32_t y) const;
