@@ -17,6 +17,7 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "scenes/clickable_map.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -130,6 +131,7 @@ bool InitSystem() {
   Trace("gSound");
   if (!CreateScenes()) return false;
   gScene = gNormalScene;
+  ResetClickableMaps();
   InstallSceneServices();
   SeedRandomGenerator(static_cast<uint64_t>(plat::clock().UnixTime()));
   return true;
