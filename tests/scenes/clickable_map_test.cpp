@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,14 +91,17 @@ struct MapTest : SceneGameTest {
   // Input, the scene (the looks image in an invisible layer over the background) and a map.
   static Stage Scene(const std::vector<Operand>& map, bool chips) {
     return [map, chips](Assembler& a) {
-      a.Call(126, {}).Pop();
-      a.Call(16, {Int(2)}).Pop();
-      a.Call(18, {Int(kImageLayer), Text("LOOKS")}).Pop();
-      a.Call(18, {Int(kBackLayer), Text("BG")}).Pop().Call(20, {Int(kBackLayer), Int(1)}).Pop();
-      a.Call(22, {Int(kBackLayer), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+      Layers(a);
       Build(a, map, chips);
       ShowAtOnce(a);
     };
+  }
+  static void Layers(Assembler& a) {
+    a.Call(126, {}).Pop();
+    a.Call(16, {Int(2)}).Pop();
+    a.Call(18, {Int(kImageLayer), Text("LOOKS")}).Pop();
+    a.Call(18, {Int(kBackLayer), Text("BG")}).Pop().Call(20, {Int(kBackLayer), Int(1)}).Pop();
+    a.Call(22, {Int(kBackLayer), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
   }
   static Stage Choose(bool cancel, bool chips = false) {
     return [cancel, chips](Assembler& a) { a.Call(chips ? 109 : 70, {IntVar(2), Int(cancel ? 1 : 0)}).Pop(); };
@@ -289,6 +293,314 @@ TEST_F(MapTest, EveryAcceptedOperandFormAndTheRegionCommands) {
   EXPECT_EQ(map.count, 0);
   EXPECT_EQ(map.imageLayer, -1);
   EXPECT_EQ(map.clickChannel, 30);  // the sounds stay
+}
+
+// ---- choosing ---------------------------------------------------------------------------------------
+
+// Enabled, disabled, enabled, enabled without a picture, enabled after it.
+const std::vector<Region> kRow = {{100, 100}, {200, 100, false}, {300, 100}, {400, 100, true, -1}, {500, 100}};
+constexpr int32_t kRClickHideVar = 3;
+
+TEST_F(MapTest, ChoosingByMouseAndKeysAndCancelling) {
+  using Action = std::function<void(MapTest&)>;
+  struct Case {
+    const char* what;
+    bool cancel;
+    Action act;  // ends with the choice made
+    int32_t result;
+  };
+  auto hovered = [](int32_t expected) {
+    return [expected](MapTest& t) { EXPECT_EQ(t.Hovered(), expected); };
+  };
+  auto still = [](MapTest& t) {
+    EXPECT_TRUE(t.Choosing());
+    EXPECT_EQ(gCommand.step, 1);
+  };
+  auto seq = [](std::vector<Action> steps) {
+    return [steps](MapTest& t) {
+      for (const Action& s : steps) s(t);
+    };
+  };
+  auto move = [](int32_t x, int32_t y) { return [x, y](MapTest& t) { t.Move(x, y); }; };
+  auto key = [](uint8_t k) { return [k](MapTest& t) { t.Tap(k); }; };
+  auto button = [](int b) { return [b](MapTest& t) { t.TapButton(b); }; };
+  auto menuOn = [](MapTest& t) {
+    gSystemState.settings.rclickEnabled = 1;
+    gSystemState.settings.rclickHideVar = kRClickHideVar;
+    t.Persistent(kRClickHideVar) = 0;
+  };
+  const std::vector<Case> cases = {
+      {"top-left corner, left button", false, seq({move(100, 100), hovered(0), button(0)}), 0},
+      {"far corner, Return", false, seq({move(140, 130), hovered(0), key(plat::key::kReturn)}), 0},
+      {"outside, disabled, decide without hover, then Down", false,
+       seq({move(141, 130), hovered(-1), key(plat::key::kReturn), still, move(220, 110), hovered(-1),
+            key(plat::key::kDown), hovered(0), key(plat::key::kDown), hovered(2), key(plat::key::kRightShift)}),
+       2},
+      {"Up from none reaches the last enabled region and wraps", false,
+       seq({move(700, 500), key(plat::key::kUp), hovered(4), key(plat::key::kUp), hovered(3),
+            key(plat::key::kUp), hovered(2), key(plat::key::kUp), hovered(0), key(plat::key::kUp), hovered(4),
+            key(plat::key::kNumpadEnter)}),
+       4},
+      {"the region without a picture is hovered and chosen", false, seq({move(420, 110), hovered(3), button(0)}), 3},
+      {"cancel allowed stores -1 even with the menu on", true, seq({menuOn, move(100, 100), button(1)}), -1},
+      {"Escape cancels too", true, key(plat::key::kEscape), -1},
+      {"menu off, no hide layer: a right click does nothing", false,
+       seq({move(300, 100), button(1), still, hovered(2), key(plat::key::kEscape), still, key(plat::key::kReturn)}), 2},
+      {"menu on but not started: nothing either", false,
+       seq({menuOn, move(300, 100), button(1), still, button(0)}), 2},
+  };
+  std::vector<Stage> stages = {Scene(MapOperands(kRow, false), false)};
+  for (const Case& c : cases) stages.push_back(Choose(c.cancel));
+  Start(stages);
+  Reach(1);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    gSystemState.settings.rclickEnabled = 0;
+    gSystemState.settings.autoMode = 1;
+    gSystemState.settings.skipMode = 1;
+    gScript->intVars[2] = 99;
+    EnterChoice(static_cast<int32_t>(i) + 2);
+    EXPECT_EQ(gSystemState.settings.autoMode, 0);
+    EXPECT_EQ(gSystemState.settings.skipMode, 0);
+    EXPECT_EQ(Hovered(), -1);
+    cases[i].act(*this);
+    h.RunUntil([&] { return gScript->intVars[0] == static_cast<int32_t>(i) + 2; }, 50);
+    EXPECT_EQ(Result(), cases[i].result);
+    if (cases[i].result >= 0) {
+      EXPECT_EQ(Hovered(), -1);
+    }
+    EXPECT_EQ(gScript->operandTop, -1);
+  }
+  EXPECT_EQ(gNormalClickableMap.count, 5);  // every choice used the one build
+  EXPECT_EQ(Boxes(), 0u);
+}
+
+TEST_F(MapTest, KeysWithoutEnabledRegionsChangeNothing) {
+  Start({Scene(MapOperands({{100, 100, false}, {200, 100, false}}, false), false), Choose(true),
+         [](Assembler& a) { a.Call(69, {}).Pop(); }, Choose(true)});
+  Reach(1);
+  for (int32_t stage : {2, 4}) {
+    if (stage == 4) Reach(3);
+    EnterChoice(stage);
+    Move(100, 100);
+    Tap(plat::key::kUp);
+    Tap(plat::key::kDown);
+    EXPECT_EQ(Hovered(), -1);
+    Tap(plat::key::kReturn);
+    EXPECT_TRUE(Choosing());
+    TapButton(1);
+    h.RunUntil([stage] { return gScript->intVars[0] == stage; }, 20);
+    EXPECT_EQ(Result(), -1);
+  }
+}
+
+TEST_F(MapTest, ARightClickHidesTheWindowsWhenALayerHidesWithThem) {
+  Start({Scene(MapOperands(kRow, false), false),
+         [](Assembler& a) {
+           // The looks image itself shown at (600, 400), hidden with the windows.
+           a.Call(22, {Int(kImageLayer), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+           a.Call(21, {Int(kImageLayer), Int(600), Int(400)}).Pop().Call(20, {Int(kImageLayer), Int(1)}).Pop();
+           a.Call(61, {Int(kImageLayer), Int(1)}).Pop();
+           ShowAtOnce(a);
+         },
+         Choose(false)});
+  Reach(2);
+  EnterChoice(3);
+  EXPECT_EQ(Pixel(600, 400), disabled);
+  Move(100, 100);
+  EXPECT_EQ(Pixel(100, 100), hover);
+  TapButton(1);
+  EXPECT_EQ(gCommand.step, 2);
+  EXPECT_EQ(Pixel(600, 400), back);  // the layer hidden with the windows is gone
+  EXPECT_EQ(Pixel(100, 100), normal);  // the map stays, in its normal looks
+  Tap(plat::key::kSpace);
+  EXPECT_EQ(gCommand.step, 1);
+  EXPECT_EQ(Pixel(600, 400), disabled);
+  EXPECT_EQ(Pixel(100, 100), normal);  // the full redraw drops the hover look
+  EXPECT_EQ(Hovered(), 0);
+  TapButton(0);
+  h.RunUntil([] { return gScript->intVars[0] == 3; }, 20);
+  EXPECT_EQ(Result(), 0);
+}
+
+TEST_F(MapTest, SwitchObjectsSwitchesTheMapWithTheScene) {
+  Start({Scene(MapOperands(kRow, false), false), [](Assembler& a) { Build(a, MapOperands({{1, 1}}, false), false); }});
+  Reach(1);
+  SwitchObjectsRC(1);
+  EXPECT_EQ(gScene, gRClickScene);
+  EXPECT_EQ(gClickableMap, &gRClickClickableMap);
+  Reach(2);
+  EXPECT_EQ(gRClickClickableMap.count, 1);
+  EXPECT_EQ(gRClickClickableMap.scene, &gRClickScene);
+  EXPECT_EQ(gNormalClickableMap.count, 5);
+  SwitchObjectsRC(0);
+  EXPECT_EQ(gScene, gNormalScene);
+  EXPECT_EQ(gClickableMap, &gNormalClickableMap);
+  SwitchObjectsRC(2);
+  EXPECT_EQ(gClickableMap, &gNormalClickableMap);
+}
+
+// ---- pixels -----------------------------------------------------------------------------------------
+
+TEST_F(MapTest, APlainMapDrawsItsLooksAndShowsOnlyTheChangedRectangles) {
+  Start({Scene(MapOperands(kRow, false), false), Choose(false)});
+  Reach(1);
+  EXPECT_EQ(Pixel(100, 100), normal);
+  EXPECT_EQ(Pixel(139, 129), normal);
+  EXPECT_EQ(Pixel(140, 130), back);
+  EXPECT_EQ(Pixel(99, 100), back);
+  EXPECT_EQ(Pixel(210, 110), disabled);
+  EXPECT_EQ(Pixel(300, 100), normal);
+  EXPECT_EQ(Pixel(410, 110), back);  // no picture
+  EXPECT_EQ(Pixel(510, 110), back);  // DrawAll stopped at the region before
+  EnterChoice(2);
+  Move(110, 110);
+  EXPECT_EQ(Pixel(100, 100), hover);
+  EXPECT_EQ(Pixel(139, 129), hover);
+  EXPECT_EQ(Pixel(99, 99), back);
+  // A mark on the screen image outside both rectangles stays out of the window.
+  gScreen->FillRect(700, 500, 10, 10, 255, 0, 255);
+  Move(310, 110);
+  EXPECT_EQ(Pixel(100, 100), normal);
+  EXPECT_EQ(Pixel(300, 100), hover);
+  EXPECT_EQ(Pixel(705, 505), back);
+  TapButton(0);
+  h.RunUntil([] { return gScript->intVars[0] == 2; }, 20);
+  EXPECT_EQ(Result(), 2);
+  EXPECT_EQ(Pixel(300, 100), hover);  // the chosen region keeps its hover look
+}
+
+TEST_F(MapTest, AChipMapShowsTheHoveredChipAndRestoresItsArea) {
+  const std::vector<Region> regions = {{100, 100, true, 0, 600, 300, kW, kH},
+                                       {200, 100},  // no chip (-1 x -1)
+                                       {300, 100, true, -1, 600, 400, kW, kH}};
+  Start({Scene(MapOperands(regions, true), true), Choose(false, true)});
+  Reach(1);
+  EXPECT_EQ(Pixel(100, 100), normal);
+  EXPECT_EQ(Pixel(600, 300), back);
+  EnterChoice(2);
+  gScreen->FillRect(700, 500, 10, 10, 255, 0, 255);
+  Move(100, 100);
+  EXPECT_EQ(Pixel(100, 100), hover);
+  EXPECT_EQ(Pixel(600, 300), chip);
+  EXPECT_EQ(Pixel(639, 329), chip);
+  EXPECT_EQ(Pixel(705, 505), Rgb(255, 0, 255));  // the whole screen was shown
+  Move(200, 100);
+  EXPECT_EQ(Pixel(600, 300), back);
+  EXPECT_EQ(Pixel(100, 100), normal);
+  EXPECT_EQ(Pixel(200, 100), hover);
+  Move(300, 100);
+  EXPECT_EQ(Pixel(200, 100), normal);
+  EXPECT_EQ(Pixel(300, 100), back);  // no picture: only its chip
+  EXPECT_EQ(Pixel(600, 400), chip);
+  Move(700, 100);
+  EXPECT_EQ(Pixel(600, 400), back);
+  EXPECT_EQ(Hovered(), -1);
+}
+
+TEST_F(MapTest, EachDrawLooksTheImageAndItsMaskUpAgain) {
+  Png("HALF", 3 * kW, kChipSourceY + kH, 128, 128, 128);
+  Start({Scene(MapOperands(kRow, false), false),
+         [](Assembler& a) {
+           a.Call(17, {Int(1)}).Pop().Call(19, {Int(0), Text("HALF")}).Pop().Call(23, {Int(kImageLayer), Int(0)}).Pop();
+           ShowAtOnce(a);
+         },
+         [](Assembler& a) {
+           a.Call(23, {Int(kImageLayer), Int(5)}).Pop();  // a chip that does not exist
+           ShowAtOnce(a);
+         },
+         [](Assembler& a) {
+           a.Call(23, {Int(kImageLayer), Int(-1)}).Pop().Call(16, {Int(2)}).Pop();  // the layers made anew
+           ShowAtOnce(a);
+         },
+         Choose(true)});
+  Reach(2);
+  EXPECT_EQ(Pixel(100, 100), Rgb(5, 10, 115));  // blue through the half mask over the background
+  Reach(3);
+  EXPECT_EQ(Pixel(100, 100), Pixel(700, 500));
+  Reach(4);
+  EXPECT_EQ(Pixel(100, 100), Pixel(700, 500));
+  EnterChoice(5);
+  Move(100, 100);
+  EXPECT_EQ(Hovered(), 0);
+  EXPECT_EQ(Pixel(100, 100), Pixel(700, 500));
+  TapButton(1);
+  h.RunUntil([] { return gScript->intVars[0] == 5; }, 20);
+  EXPECT_EQ(Result(), -1);
+}
+
+// ---- sounds -----------------------------------------------------------------------------------------
+
+struct MapSoundTest : MapTest {
+  void SetUp() override {
+    MapTest::SetUp();
+    plat::WaveFormat format = fixtures::PcmFormat(2, 16, 44100);
+    for (const char* name : {"HOVER.WAV", "CLICK.WAV", "LONG.WAV"}) {
+      uint32_t frames = std::string(name) == "LONG.WAV" ? 44100 : 2205;  // 1 s, or 50 ms
+      std::vector<uint8_t> wave = fixtures::WaveFile(format, fixtures::Tone(format, frames, 1000));
+      h.Write(name, std::string(wave.begin(), wave.end()));
+    }
+  }
+  static void Channels(Assembler& a) {
+    a.Call(45, {Int(2)}).Pop();
+    for (int32_t ch : {0, 1}) a.Call(65, {Int(ch), PersistentInt(0)}).Pop().Call(131, {Int(ch), PersistentInt(1)}).Pop();
+    a.PushRef(kKindPersistentInt, 0).Push(Int(100)).Assign().Pop();
+  }
+  // A fade-in of LONG on channel 0, then a map whose hover sound loads into channel 0.
+  static Stage FadeThenBuild(bool chips, const std::string& hoverFile = "HOVER") {
+    return [chips, hoverFile](Assembler& a) {
+      a.Call(124, {Int(0), Text("LONG"), Int(1), Int(5000)}).Pop();
+      Build(a, MapOperands(kRow, chips, 0, hoverFile, 1, "CLICK"), chips);
+    };
+  }
+  bool Playing(int32_t ch) { return (gSound->Channel(ch)->GetStatus() & 1) != 0; }
+  void Play(uint32_t ms) {
+    h.platform.clock.Advance(ms);
+    Pass(2);
+  }
+};
+
+TEST_F(MapSoundTest, HoverAndClickSoundsAndTheFadeOfTheHoverChannel) {
+  Start({[](Assembler& a) {
+           Channels(a);
+           Layers(a);
+         },
+         FadeThenBuild(false), FadeThenBuild(true), Choose(false, true), FadeThenBuild(false, "MISSING")});
+  Reach(1);
+  Reach(2);
+  EXPECT_FALSE(gSoundChannels.Fade(0)->active);  // 68 switches the fade off
+  EXPECT_STREQ(gSoundChannels.Info(0)->file, "HOVER");
+  EXPECT_STREQ(gSoundChannels.Info(1)->file, "CLICK");
+  Reach(3);
+  EXPECT_TRUE(gSoundChannels.Fade(0)->active);  // 107 leaves it
+  EXPECT_EQ(Boxes(), 0u);
+
+  EnterChoice(4);
+  EXPECT_FALSE(Playing(0));
+  Move(100, 100);
+  EXPECT_TRUE(Playing(0));
+  Play(200);
+  EXPECT_FALSE(Playing(0));
+  Move(105, 105);  // the same region: no new hover, no sound
+  Play(1);
+  EXPECT_FALSE(Playing(0));
+  Move(700, 500);  // leaving plays nothing
+  EXPECT_FALSE(Playing(0));
+  Move(300, 100);
+  EXPECT_TRUE(Playing(0));
+  EXPECT_FALSE(Playing(1));
+  TapButton(0);
+  EXPECT_TRUE(Playing(1));
+  h.RunUntil([] { return gScript->intVars[0] == 4; }, 20);
+
+  Reach(5);
+  ASSERT_FALSE(h.BoxTexts().empty());
+  EXPECT_EQ(h.BoxTexts().back(), "ファイルロードに失敗 in ReadyToClickableMap()");
+  EXPECT_FALSE(h.Ended());
+  EXPECT_EQ(gNormalClickableMap.count, 5);
+  EXPECT_EQ(gNormalClickableMap.hoverFile, TString("MISSING"));
+  EXPECT_EQ(gNormalClickableMap.clickChannel, 1);
+  EXPECT_EQ(gNormalClickableMap.imageLayer, kImageLayer);
 }
 
 }  // namespace
