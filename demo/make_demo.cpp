@@ -12,6 +12,7 @@
 
 #include "graphics/dib_surface.h"
 #include "base/message_box.h"
+#include "clickable_map.h"
 #include "common_data.h"
 #include "qsb_assembler.h"
 #include "sound_fixtures.h"
@@ -323,6 +324,7 @@ Assembler InitScript() {
   ShowMessages(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   ChimeOnClick(a);
+  ClickableMapSteps(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
   SetPersistent(a, kFullScreenSetting, 1);
@@ -356,7 +358,8 @@ int main(int argc, char** argv) {
   info.persistentFlags = 64;
   mkdir((folder + "snd").c_str(), 0755);
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
-            WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder);
+            WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
+            WriteClickableMapAssets(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
     return 1;

@@ -1,6 +1,7 @@
 // The two scenes, the screen images, and the frame driver's layer and transition services.
 #include "graphics/layer_set.h"
 #include "graphics/screen_redraw.h"
+#include "scenes/clickable_map.h"
 #include "script/frame_driver.h"
 #include "shell/window.h"
 
@@ -57,9 +58,11 @@ void RedrawAnimatedSceneLayers(bool windowsHidden) {
 void SelectScene(int32_t mode) {
   if (mode == 0) {
     gScene = gNormalScene;
+    SelectClickableMap(0);
   } else if (mode == 1 && gRClickScene) {
     gScene = gRClickScene;
     gScene->Attach(gScreen, gWorkSurface, gOldScreen);
+    SelectClickableMap(1);
   }
 }
 

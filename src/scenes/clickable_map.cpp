@@ -1,5 +1,469 @@
 #include "scenes/clickable_map.h"
 
-void DrawClickableMap(TDIBSurface&) {}
+#include <cstring>
+#include <limits>
+#include <string>
 
-bool ClickableMapHasEntries() { return false; }
+#include "base/message_box.h"
+#include "base/resource.h"
+#include "graphics/layer_set.h"
+#include "graphics/screen_redraw.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "scenes/rclick.h"
+#include "script/command_table.h"
+#include "script/frame_driver.h"
+#include "script/int_operand.h"
+#include "script/qsb_machine.h"
+#include "script/system_state.h"
+#include "script/text_expansion.h"
+#include "shell/input_manager.h"
+#include "shell/window.h"
+#include "sound/sound_channels.h"
+#include "sound/sound_manager.h"
+
+TClickableMap gNormalClickableMap;
+TClickableMap gRClickClickableMap;
+TClickableMap* gClickableMap = &gNormalClickableMap;
+
+// ---- TClickableMap ---------------------------------------------------------------------------------
+
+void TClickableMap::Clear() {
+  regions.reset();
+  count = 0;
+  imageLayer = -1;
+  hovered = -1;
+  scene = nullptr;
+}
+
+void TClickableMap::SetCount(int32_t n) {
+  regions.reset();
+  count = n > 0 ? n : 0;
+  // Value-initialised: a plain map leaves the chip fields at zero.
+  if (count > 0) regions = std::make_unique<TClickableMapEntry[]>(static_cast<size_t>(count));
+}
+
+TClickableMapEntry* TClickableMap::Entry(int32_t index) {
+  return index >= 0 && index < count ? &regions[index] : nullptr;
+}
+
+const TClickableMapEntry* TClickableMap::Entry(int32_t index) const {
+  return index >= 0 && index < count ? &regions[index] : nullptr;
+}
+
+void TClickableMap::DrawAll(TDIBSurface& target) const {
+  for (int32_t i = 0; i < count && regions[i].sourceX >= 0; ++i) {
+    DrawEntry(target, i, regions[i].enabled ? kNormalLook : kDisabledLook);
+  }
+}
+
+void TClickableMap::DrawEntry(TDIBSurface& target, int32_t index, int32_t look) const {
+  const TClickableMapEntry* e = Entry(index);
+  if (!e || e->sourceX < 0) return;
+  Draw(target, e->x, e->y, e->width, e->height, int64_t{e->sourceX} + int64_t{look} * e->width, e->sourceY);
+}
+
+void TClickableMap::DrawChip(TDIBSurface& target, int32_t index) const {
+  const TClickableMapEntry* e = Entry(index);
+  if (!e || (e->chipWidth == -1 && e->chipHeight == -1)) return;
+  Draw(target, e->chipX, e->chipY, e->chipWidth, e->chipHeight, e->chipSourceX, e->chipSourceY);
+}
+
+void TClickableMap::Draw(TDIBSurface& target, int32_t x, int32_t y, int32_t w, int32_t h,
+                         int64_t sourceX, int32_t sourceY) const {
+  if (sourceX > std::numeric_limits<int32_t>::max()) return;
+  const TLayerSet* s = scene ? *scene : nullptr;
+  if (!s || imageLayer < 0 || imageLayer >= s->layerCount) return;
+  const TLayer& layer = s->currentLayers[imageLayer];
+  if (!layer.image || layer.image->Empty()) return;
+  const TDIBSurface& image = *layer.image;
+  int32_t sx = static_cast<int32_t>(sourceX);
+  if (layer.chip < 0) {
+    target.CopyRectFrom(image, x, y, w, h, sx, sourceY);
+    return;
+  }
+  // A chip that is gone, or has no image, leaves nothing to blend through.
+  if (layer.chip >= s->chipCount) return;
+  const TLayer& chip = s->currentChips[layer.chip];
+  if (!chip.image || chip.image->Empty()) return;
+  target.MaskBlend(image, x, y, w, h, sx, sourceY, *chip.image);
+}
+
+int32_t TClickableMap::HitTest(int32_t x, int32_t y) const {
+  for (int32_t i = 0; i < count; ++i) {
+    const TClickableMapEntry& e = regions[i];
+    if (!e.enabled) continue;
+    if (e.x <= x && x <= int64_t{e.x} + e.hitWidth && e.y <= y && y <= int64_t{e.y} + e.hitHeight) return i;
+  }
+  return -1;
+}
+
+int32_t TClickableMap::NextEnabled(int32_t from, int32_t direction) const {
+  int32_t at = from;
+  // At most one round: a map without an enabled region keeps `from`.
+  for (int32_t pass = 0; pass < count; ++pass) {
+    if (direction < 0) {
+      at = at <= 0 ? count - 1 : at - 1;
+    } else {
+      at = at >= count - 1 ? 0 : at + 1;
+    }
+    if (regions[at].enabled) return at;
+  }
+  return from;
+}
+
+void ResetClickableMaps() {
+  gNormalClickableMap = TClickableMap();
+  gRClickClickableMap = TClickableMap();
+  gClickableMap = &gNormalClickableMap;
+}
+
+void SelectClickableMap(int32_t mode) {
+  gClickableMap = mode == 1 ? &gRClickClickableMap : &gNormalClickableMap;
+}
+
+void DrawClickableMap(TDIBSurface& target) { gClickableMap->DrawAll(target); }
+
+bool ClickableMapHasEntries() { return gClickableMap->count > 0; }
+
+// ---- commands --------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kFileNameSize = 64;
+constexpr int32_t kTailOperands = 5;  // image layer, two channels, two files
+
+// Step data of 70 and 109.
+constexpr int kResultWord = 0;
+constexpr int kCancelWord = 1;
+constexpr int kMouseXWord = 2;
+constexpr int kMouseYWord = 3;
+
+enum TChoiceStep : int32_t { kChoiceReady = 0, kChoiceWait = 1, kChoiceHidden = 2 };
+
+// What tells 107 from 68 when a map is built.
+struct TBuildForm {
+  const char* function;
+  const char* zeroChoiceText;  // UTF-8
+  int32_t regionOperands;
+  bool chips;
+  bool letterFirst;  // where the operand's letter stands in the bad-operand box
+  bool clearsFade;   // a loaded map sound switches its channel's fade off
+};
+
+constexpr TBuildForm kPlainForm{"ReadyToClickableMap", "選択肢０個のClickableMapは不正です", 7, false, true, true};
+constexpr TBuildForm kChipForm{"ReadyToChipClickableMap", "選択肢０個のChip付きClickableMapは不正です", 13,
+                               true, false, false};
+
+void ErrorBox(std::string_view textSjis) { ShowBox(MainWindowHandle(), textSjis, "error"); }
+
+int32_t BadOperand(const TBuildForm& form, char letter) {
+  std::string text(SJ("引数が不正です"));
+  if (form.letterFirst) {
+    text.insert(text.begin(), letter);
+  } else {
+    text.push_back(letter);
+  }
+  text.append(" in ").append(form.function).append("()");
+  ErrorBox(text);
+  return FailCommand();
+}
+
+// A bool literal, or a flag variable's value.
+bool PopEnabled(uint8_t& enabled) {
+  TQSBValue v = gScript->Pop();
+  if (v.type == kValBool) {
+    enabled = v.value != 0 ? 1 : 0;
+  } else if (v.type == kValFlagRef) {
+    enabled = gScript->GetFlag(v.value) != 0 ? 1 : 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A file operand with its variables expanded; an operand that is not a text gives an empty name.
+TString PopFileName() {
+  char name[kFileNameSize] = {};
+  ExpandStringOperand(gScript->Pop(), name, sizeof name);
+  return TString(name);
+}
+
+void SetRegion(TClickableMapEntry& e, int32_t x, int32_t y, int32_t sourceX, int32_t sourceY,
+               int32_t width, int32_t height) {
+  e.x = x;
+  e.y = y;
+  e.hitWidth = width;
+  e.hitHeight = height;
+  e.sourceX = sourceX;
+  e.sourceY = sourceY;
+  e.width = width;
+  e.height = height;
+}
+
+void SetChip(TClickableMapEntry& e, int32_t x, int32_t y, int32_t sourceX, int32_t sourceY,
+             int32_t width, int32_t height) {
+  e.chipX = x;
+  e.chipY = y;
+  e.chipHitWidth = width;
+  e.chipHitHeight = height;
+  e.chipSourceX = sourceX;
+  e.chipSourceY = sourceY;
+  e.chipWidth = width;
+  e.chipHeight = height;
+}
+
+// Region numbers in pop order: [chip height, chip width, chip source y, chip source x, chip y,
+// chip x,] height, width, source y, source x, y, x.
+void StoreRegion(TClickableMapEntry& e, const int32_t* popped, bool chips) {
+  if (chips) {
+    SetChip(e, popped[5], popped[4], popped[3], popped[2], popped[1], popped[0]);
+    popped += 6;
+  }
+  SetRegion(e, popped[5], popped[4], popped[3], popped[2], popped[1], popped[0]);
+}
+
+// Loads a map sound into its channel (none for a negative channel). False when the command is
+// to end here: the channel has no record, or the load failed (with its box).
+bool LoadMapSound(int32_t channel, const TString& file, const TBuildForm& form) {
+  if (channel < 0) return true;
+  TSoundChannelInfo* info = gSoundChannels.Info(channel);
+  if (!info) return false;
+  ReleaseChannelSound(channel, false);
+  if (!LoadSoundFile(file, channel)) {
+    ErrorBox(std::string(SJ("ファイルロードに失敗")).append(" in ").append(form.function).append("()"));
+    return false;
+  }
+  if (form.clearsFade) gSoundChannels.Fade(channel)->active = 0;
+  std::strncpy(info->file, file.CStr(), sizeof info->file - 1);
+  info->file[sizeof info->file - 1] = '\0';
+  ApplyChannelVolume(channel, true);
+  ApplyChannelPan(channel, true);
+  return true;
+}
+
+int32_t BuildMap(const TBuildForm& form) {
+  int32_t n = gScript->Pop().value;
+  // A count beyond the operands on the stack is refused like one too small: it cannot be met.
+  bool whole = n >= kTailOperands + form.regionOperands && (n - kTailOperands) % form.regionOperands == 0 &&
+               n <= gScript->operandTop + 1;
+  if (!whole) {
+    ErrorBox(SJ(form.zeroChoiceText));
+    return FailCommand();
+  }
+  int32_t regions = (n - kTailOperands) / form.regionOperands;
+  TClickableMap& map = *gClickableMap;
+  map.Clear();
+  map.SetCount(regions);
+  int32_t numbers = form.regionOperands - 1;
+  for (int32_t i = regions - 1; i >= 0; --i) {
+    TClickableMapEntry& e = map.regions[i];
+    if (!PopEnabled(e.enabled)) {
+      if (!form.chips) {
+        ErrorBox(TString::CreateFromInt(regions).View());
+        ErrorBox(TString::CreateFromInt(i).View());
+      }
+      return BadOperand(form, 'a');
+    }
+    int32_t popped[12];
+    for (int32_t k = 0; k < numbers; ++k) {
+      if (!PopIntValue(popped[k])) return BadOperand(form, static_cast<char>('b' + k));
+    }
+    StoreRegion(e, popped, form.chips);
+  }
+  char letter = static_cast<char>('a' + form.regionOperands);
+  TString clickFile = PopFileName();
+  int32_t clickChannel = 0;
+  if (!PopIntValue(clickChannel)) return BadOperand(form, letter);
+  TString hoverFile = PopFileName();
+  int32_t hoverChannel = 0;
+  if (!PopIntValue(hoverChannel)) return BadOperand(form, static_cast<char>(letter + 1));
+  int32_t layer = 0;
+  if (!PopIntValue(layer)) return BadOperand(form, static_cast<char>(letter + 2));
+
+  map.imageLayer = layer;
+  map.scene = gRClickScene && gScene == gRClickScene ? &gRClickScene : &gNormalScene;
+  map.hoverChannel = hoverChannel;
+  map.hoverFile = hoverFile;
+  map.clickChannel = clickChannel;
+  map.clickFile = clickFile;
+  if (LoadMapSound(map.hoverChannel, map.hoverFile, form)) LoadMapSound(map.clickChannel, map.clickFile, form);
+  return FinishCommand();
+}
+
+int32_t ClearCurrentMap() {
+  gClickableMap->Clear();
+  return FinishCommand();
+}
+
+int32_t SetChoice(bool chips) {
+  uint8_t enabled = gScript->Pop().value != 0 ? 1 : 0;
+  int32_t popped[12];
+  int32_t numbers = chips ? 12 : 6;
+  for (int32_t k = 0; k < numbers; ++k) popped[k] = gScript->Pop().value;
+  TClickableMapEntry* e = gClickableMap->Entry(gScript->Pop().value);
+  if (e) {
+    StoreRegion(*e, popped, chips);
+    e->enabled = enabled;
+  }
+  return FinishCommand();
+}
+
+// ---- choosing --------------------------------------------------------------------------------------
+
+void PlayOnce(int32_t channel) {
+  if (channel < 0 || !gSoundChannels.Info(channel) || !gSound) return;
+  if (TDSBuffer* buffer = gSound->Channel(channel)) buffer->Play(false);
+}
+
+void RestoreRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+  gScreen->CopyRectFrom(*gCleanSurface, x, y, w, h, x, y);
+}
+
+void RestoreHitRect(const TClickableMapEntry& e) { RestoreRect(e.x, e.y, e.hitWidth, e.hitHeight); }
+
+void ShowHitRect(const TClickableMapEntry& e) {
+  gScreen->BltToDC(MainWindowHandle(), e.x, e.y, e.hitWidth, e.hitHeight, e.x, e.y);
+}
+
+// The plain map: only the two hit rectangles whose look changes are redrawn and shown.
+void MoveHover(TClickableMap& map, int32_t to) {
+  if (const TClickableMapEntry* old = map.Entry(map.hovered)) {
+    RestoreHitRect(*old);
+    map.DrawEntry(*gScreen, map.hovered, kNormalLook);
+    ShowHitRect(*old);
+  }
+  if (const TClickableMapEntry* now = map.Entry(to)) {
+    RestoreHitRect(*now);
+    map.DrawEntry(*gScreen, to, kHoverLook);
+    ShowHitRect(*now);
+  }
+}
+
+// The chip map: the old chip's area restored, the new chip drawn, and the whole screen shown.
+void MoveChipHover(TClickableMap& map, int32_t to) {
+  if (const TClickableMapEntry* old = map.Entry(map.hovered)) {
+    RestoreRect(old->chipX, old->chipY, old->chipHitWidth, old->chipHitHeight);
+    if (old->sourceX >= 0) {
+      RestoreHitRect(*old);
+      map.DrawEntry(*gScreen, map.hovered, kNormalLook);
+    }
+  }
+  if (const TClickableMapEntry* now = map.Entry(to)) {
+    map.DrawChip(*gScreen, to);
+    if (now->sourceX >= 0) {
+      RestoreHitRect(*now);
+      map.DrawEntry(*gScreen, to, kHoverLook);
+    }
+  }
+  PresentScreen();
+}
+
+bool SceneHasLayerHiddenWithWindows() {
+  if (!gScene) return false;
+  for (int32_t i = 0; i < gScene->layerCount; ++i) {
+    const TLayer& layer = gScene->currentLayers[i];
+    if (layer.visible && layer.hideWithWindows) return true;
+  }
+  return false;
+}
+
+int32_t ChoiceReady() {
+  gSystemState.settings.skipMode = 0;
+  gSystemState.settings.autoMode = 0;
+  int32_t* data = gCommand.data;
+  data[kCancelWord] = gScript->Pop().value;
+  data[kResultWord] = gScript->Pop().value;
+  data[kMouseXWord] = -1;
+  data[kMouseYWord] = -1;
+  gClickableMap->hovered = -1;
+  gCommand.step = kChoiceWait;
+  return 0;
+}
+
+int32_t Choice(bool chips) {
+  ReadInputIfActive();
+  TClickableMap& map = *gClickableMap;
+  int32_t* data = gCommand.data;
+  int32_t c = map.hovered;
+  int32_t mouseX = gMainWindow ? gMainWindow->mouseX : 0;
+  int32_t mouseY = gMainWindow ? gMainWindow->mouseY : 0;
+  if (mouseX != data[kMouseXWord] || mouseY != data[kMouseYWord]) {
+    c = map.HitTest(mouseX, mouseY);
+    data[kMouseXWord] = mouseX;
+    data[kMouseYWord] = mouseY;
+  }
+  if (gInput) {
+    if (gInput->IsKeyReleased(plat::key::kUp)) c = map.NextEnabled(c, -1);
+    if (gInput->IsKeyReleased(plat::key::kDown)) c = map.NextEnabled(c, +1);
+  }
+  if (c != map.hovered && gScreen && gCleanSurface) {
+    if (chips) {
+      MoveChipHover(map, c);
+    } else {
+      MoveHover(map, c);
+    }
+    if (c != -1) PlayOnce(map.hoverChannel);
+  }
+  map.hovered = c;
+
+  if (IsCancelReleased()) {
+    if (data[kCancelWord] != 0) {
+      gScript->SetIntVar(data[kResultWord], -1);
+      return FinishCommand();
+    }
+    if (CancelOpensRClickMenu()) {
+      if (ReadyToJumpRClickProcess()) return 1;
+    } else if (SceneHasLayerHiddenWithWindows()) {
+      HideMessageLayers();
+      gCommand.step = kChoiceHidden;
+      return 0;
+    }
+  }
+  if (c != -1 && gInput && IsDecideReleased()) {
+    PlayOnce(map.clickChannel);
+    map.hovered = -1;
+    gScript->SetIntVar(data[kResultWord], c);
+    return FinishCommand();
+  }
+  plat::Sleep(1);
+  return 0;
+}
+
+int32_t ChoiceHidden() {
+  ReadInputIfActive();
+  if (IsUnhideReleased()) {
+    RedrawScreen();
+    gCommand.step = kChoiceWait;
+    return 0;
+  }
+  plat::Sleep(1);
+  return 0;
+}
+
+}  // namespace
+
+int32_t ReadyToClickableMap() { return BuildMap(kPlainForm); }
+int32_t ClearClickableMap() { return ClearCurrentMap(); }
+int32_t ClickableMapChoiceReady() { return ChoiceReady(); }
+int32_t ClickableMapChoice() { return Choice(false); }
+int32_t ClickableMapHidden() { return ChoiceHidden(); }
+int32_t SetClickableMapChoice() { return SetChoice(false); }
+
+int32_t ClickableMap() {
+  static constexpr TCommandHandler steps[] = {ClickableMapChoiceReady, ClickableMapChoice, ClickableMapHidden};
+  return RunCommandSteps(steps);
+}
+
+int32_t ReadyToChipClickableMap() { return BuildMap(kChipForm); }
+int32_t ClearChipClickableMap() { return ClearCurrentMap(); }
+int32_t ChipClickableMapChoiceReady() { return ChoiceReady(); }
+int32_t ChipClickableMapChoice() { return Choice(true); }
+int32_t ChipClickableMapHidden() { return ChoiceHidden(); }
+int32_t SetChipClickableMapChoice() { return SetChoice(true); }
+
+int32_t ChipClickableMap() {
+  static constexpr TCommandHandler steps[] = {ChipClickableMapChoiceReady, ChipClickableMapChoice,
+                                              ChipClickableMapHidden};
+  return RunCommandSteps(steps);
+}

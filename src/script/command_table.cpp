@@ -4,6 +4,7 @@
 
 #include "base/message_box.h"
 #include "base/tstring.h"
+#include "scenes/clickable_map.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "scenes/msgbox_commands.h"
@@ -126,10 +127,10 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  65 */ BindDSBVolumeVariable,
     /*  66 */ ApplyScreenMode,
     /*  67 */ ApplyDSBVolume,
-    /*  68 */ Unimplemented<68>,  // ReadyToClickableMap
-    /*  69 */ Unimplemented<69>,  // ClearClickableMap
-    /*  70 */ Unimplemented<70>,  // ClickableMap
-    /*  71 */ Unimplemented<71>,  // SetClickableMapChoice
+    /*  68 */ ReadyToClickableMap,
+    /*  69 */ ClearClickableMap,
+    /*  70 */ ClickableMap,
+    /*  71 */ SetClickableMapChoice,
     /*  72 */ SetDSBVolume,
     /*  73 */ EnableRClickProcess,
     /*  74 */ BindSkipUnreadVariable,
@@ -165,10 +166,10 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 104 */ GetRandomNumber,
     /* 105 */ CompareStrings,
     /* 106 */ UnloadLayer,
-    /* 107 */ Unimplemented<107>,  // ReadyToChipClickableMap
-    /* 108 */ Unimplemented<108>,  // ClearChipClickableMap
-    /* 109 */ Unimplemented<109>,  // ChipClickableMap
-    /* 110 */ Unimplemented<110>,  // SetChipClickableMapChoice
+    /* 107 */ ReadyToChipClickableMap,
+    /* 108 */ ClearChipClickableMap,
+    /* 109 */ ChipClickableMap,
+    /* 110 */ SetChipClickableMapChoice,
     /* 111 */ UnloadChipLayer,
     /* 112 */ ReplayMsgBoxSound,
     /* 113 */ Unimplemented<113>,  // ShellOpen

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "save/common_data.h"
 #include "save/save_folder.h"
+#include "scenes/clickable_map.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -132,6 +133,7 @@ bool InitSystem() {
   Trace("gSound");
   if (!CreateScenes()) return false;
   gScene = gNormalScene;
+  ResetClickableMaps();
   InstallSceneServices();
   SeedRandomGenerator(static_cast<uint64_t>(plat::clock().UnixTime()));
   return true;

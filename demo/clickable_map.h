@@ -1,0 +1,13 @@
+// The demo's map screens: three places to pick from, as a plain clickable map and as a chip map
+// that previews the hovered place.
+#pragma once
+#include <string>
+
+#include "qsb_assembler.h"
+
+// Writes the places' looks image and the map's hover and click sounds (into "snd/", which
+// must exist) into the game folder.
+bool WriteClickableMapAssets(const std::string& folder);
+// Shows the plain map, then the chip map. Each waits a few seconds for a click that starts the
+// choice, so the unattended demo moves on by itself.
+void ClickableMapSteps(qsb::Assembler& a);
