@@ -17,6 +17,7 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "scenes/backlog.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -129,6 +130,8 @@ bool InitSystem() {
   if (!CreateSoundManager(gMainWindow->handle)) return false;
   Trace("gSound");
   if (!CreateScenes()) return false;
+  gBackLog.Create();
+  Trace("gBackLog");
   gScene = gNormalScene;
   InstallSceneServices();
   SeedRandomGenerator(static_cast<uint64_t>(plat::clock().UnixTime()));
@@ -168,6 +171,10 @@ bool StartScript() {
 }
 
 void ReleaseSystem() {
+  if (gBackLog.Exists()) {
+    gBackLog.Release();
+    Trace("gBackLog");
+  }
   if (gSoundPacks.Exists()) {
     ReleaseSoundPacks();
     Trace("gSoundPacks");
