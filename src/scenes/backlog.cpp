@@ -234,7 +234,7 @@ void RedrawButton(int32_t index, bool highlighted) {
 // message it showed is not lost to the viewer's pages.
 struct THeldPage {
   bool held = false;
-  char text[TMsgBox::kTextBufferSize] = {};
+  char textBuffer[TMsgBox::kTextBufferSize] = {};
   int32_t textLength = 0;
   int32_t readPosition = -1;
   TString pageText;
@@ -245,18 +245,24 @@ struct THeldPage {
 };
 THeldPage gHeldPage;
 
+// The text and layout state of a page, from a window to the held page or back.
+template <typename From, typename To>
+void CopyPageState(const From& from, To& to) {
+  std::memcpy(to.textBuffer, from.textBuffer, sizeof to.textBuffer);
+  to.textLength = from.textLength;
+  to.readPosition = from.readPosition;
+  to.pageText = from.pageText;
+  to.penX = from.penX;
+  to.penY = from.penY;
+  to.bracketDepth = from.bracketDepth;
+  to.drawnCount = from.drawnCount;
+}
+
 void HoldPage(const TMsgBox& box) {
   THeldPage& p = gHeldPage;
   p.held = !box.pageText.IsEmpty();
   if (!p.held) return;
-  std::memcpy(p.text, box.textBuffer, sizeof p.text);
-  p.textLength = box.textLength;
-  p.readPosition = box.readPosition;
-  p.pageText = box.pageText;
-  p.penX = box.penX;
-  p.penY = box.penY;
-  p.bracketDepth = box.bracketDepth;
-  p.drawnCount = box.drawnCount;
+  CopyPageState(box, p);
   p.mask.reset();
   if (box.maskImage && !box.maskImage->Empty()) {
     p.mask = std::make_unique<TDIBSurface>();
@@ -274,14 +280,7 @@ bool RestorePage(TMsgBox& box) {
                                box.maskImage->Height() == p.mask->Height()
                          : !box.maskImage;
   if (!sameMask) return false;
-  std::memcpy(box.textBuffer, p.text, sizeof box.textBuffer);
-  box.textLength = p.textLength;
-  box.readPosition = p.readPosition;
-  box.pageText = p.pageText;
-  box.penX = p.penX;
-  box.penY = p.penY;
-  box.bracketDepth = p.bracketDepth;
-  box.drawnCount = p.drawnCount;
+  CopyPageState(p, box);
   if (p.mask) box.maskImage->CopyFrom(*p.mask);
   p.mask.reset();
   return true;
