@@ -64,14 +64,10 @@ const TBackLogVoiceButton* TBackLogVoiceButtons::GetAt(int32_t n) const {
 
 void TBackLog::Create() {
   *this = TBackLog{};
-  ClearVoices();
   exists_ = true;
 }
 
-void TBackLog::Release() {
-  *this = TBackLog{};
-  ClearVoices();
-}
+void TBackLog::Release() { *this = TBackLog{}; }
 
 bool TBackLog::AddVoice(int32_t x, int32_t y, const TVoiceRegistration& voice) {
   if (pending.count < 0 || pending.count >= kBackLogVoiceCount) return false;
@@ -81,7 +77,8 @@ bool TBackLog::AddVoice(int32_t x, int32_t y, const TVoiceRegistration& voice) {
   pending.pan[i] = voice.pan;
   pending.volumeVariable[i] = voice.volumeVariable;
   pending.position[i] = TBackLogPosition{x, y};
-  CopyCut(pending.file[i], kBackLogFileSize, std::string_view(voice.file, strnlen(voice.file, sizeof voice.file)));
+  CopyCut(pending.file[i], kBackLogFileSize,
+          std::string_view(voice.file, strnlen(voice.file, sizeof voice.file)));
   return true;
 }
 
@@ -102,10 +99,7 @@ void TBackLog::Clear() {
   ClearVoices();
 }
 
-void TBackLog::ClearVoices() {
-  pending = TBackLogVoices{};
-  for (TBackLogPosition& p : pending.position) p = TBackLogPosition{};
-}
+void TBackLog::ClearVoices() { pending = TBackLogVoices{}; }
 
 bool TBackLog::SeekTo(int32_t n) {
   if (n < 0 || n >= Count()) return false;
@@ -148,7 +142,8 @@ const TDIBSurface* ChipMask(const TLayer& layer) {
 
 // Part of layer `index`'s image onto the screen image through its chip, or by a plain copy when
 // it has none; a layer outside the scene draws nothing.
-void DrawLayerPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy) {
+void DrawLayerPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                   int32_t sy) {
   const TLayer* layer = SceneLayer(index);
   if (!layer || !gScreen) return;
   if (const TDIBSurface* mask = ChipMask(*layer))
@@ -266,7 +261,8 @@ void HoldPage(const TMsgBox& box) {
   p.mask.reset();
   if (box.maskImage && !box.maskImage->Empty()) {
     p.mask = std::make_unique<TDIBSurface>();
-    if (p.mask->Create(box.maskImage->Width(), box.maskImage->Height(), 24)) p.mask->CopyFrom(*box.maskImage);
+    const TDIBSurface& mask = *box.maskImage;
+    if (p.mask->Create(mask.Width(), mask.Height(), 24)) p.mask->CopyFrom(mask);
   }
 }
 
@@ -326,6 +322,8 @@ void RenderBackLogPage() {
         break;
       }
     }
+  } else {
+    gBackLogLastIndex = count;  // scrolled past a backlog that has since shrunk
   }
   RedrawSystemButtonsNormal();
   PresentScreen();
@@ -383,10 +381,10 @@ int32_t HoverCandidate() {
     gCommand.data[kMouseXWord] = mx;
     gCommand.data[kMouseYWord] = my;
   }
-  if (!gInput) return candidate;
   int32_t n = buttons.Count();
+  if (!gInput || n == 0) return candidate;
   if (gInput->IsKeyReleased(plat::key::kLeft)) candidate = candidate <= 0 ? n - 1 : candidate - 1;
-  if (gInput->IsKeyReleased(plat::key::kRight)) candidate = n == 0 ? -1 : candidate + 1 >= n ? 0 : candidate + 1;
+  if (gInput->IsKeyReleased(plat::key::kRight)) candidate = candidate + 1 >= n ? 0 : candidate + 1;
   return candidate;
 }
 

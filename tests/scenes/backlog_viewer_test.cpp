@@ -57,7 +57,7 @@ struct BackLogViewerTest : scene_game::SceneGameTest {
   }
 
   // Stage 1 builds the scene and the sound channels; stage 2 sets the viewer up and opens it.
-  void StartGame(int32_t backgroundChip = 0) {
+  void StartGame(int32_t backgroundChip = 0, int32_t iconLayer = 2) {
     Png("BG", 800, 600, kSceneColour[2], kSceneColour[1], kSceneColour[0]);
     Png("BLBG", 600, 400, kBackgroundColour[2], kBackgroundColour[1], kBackgroundColour[0]);
     Png("BLMASK", 600, 400, kBackgroundMask, kBackgroundMask, kBackgroundMask);
@@ -84,9 +84,9 @@ struct BackLogViewerTest : scene_game::SceneGameTest {
              a.Call(18, {Int(2), Text("ICON")}).Pop().Call(23, {Int(2), Int(1)}).Pop();
              scene_game::ShowAtOnce(a);
            },
-           [](Assembler& a) {
+           [iconLayer](Assembler& a) {
              a.Call(80, {Int(0), Int(1)}).Pop();
-             a.Call(81, {Int(2), Int(0), Int(0), Int(kIcon), Int(kIcon)}).Pop();
+             a.Call(81, {Int(iconLayer), Int(0), Int(0), Int(kIcon), Int(kIcon)}).Pop();
              a.Call(82, {}).Pop();
            }});
     Persistent(kVolumeVar) = 100;
@@ -368,11 +368,27 @@ TEST_F(BackLogViewerTest, ThePageShowsBackgroundAndIconsAndAHoverRedrawsOnlyItsB
   EXPECT_EQ(Shot(), before);
 }
 
-TEST_F(BackLogViewerTest, ABackgroundWithoutAChipIsCopiedPlainly) {
-  StartGame(-1);
-  AddPage(2, "a");
+TEST_F(BackLogViewerTest, ABackgroundWithoutAChipIsCopiedPlainlyAnIconOutsideTheSceneNotAtAll) {
+  StartGame(-1, 9);
+  AddPage(2, "a", {0});
   ASSERT_TRUE(Open());
   EXPECT_EQ(Pixel(kDisplayLayer.x + 2, kDisplayLayer.y + 2), kBackgroundColour);
+  ASSERT_EQ(gBackLog.buttons.Count(), 1);
+  TSurfaceRect button = ButtonRect(0);
+  EXPECT_EQ(Pixel(button.x + 8, button.y + 8), kBackgroundColour);
+  Tap(plat::key::kRight);  // the button still works
+  EXPECT_EQ(gBackLog.buttons.selected, 0);
+  EXPECT_EQ(Pixel(button.x + 8, button.y + 8), kBackgroundColour);
+}
+
+TEST_F(BackLogViewerTest, APageOfAWindowThatNoLongerExistsTakesTheDisplayAreasHeight) {
+  StartGame();
+  AddPage(2, "older");
+  AddPage(9, "gone");
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(gBackLogLastIndex, 0);  // alone on the page
+  Tap(plat::key::kUp);
+  EXPECT_EQ(gBackLogLastIndex, 2);
 }
 
 TEST_F(BackLogViewerTest, ClosingShowsTheSceneWithTheWindowsAndTheMenu) {
@@ -418,13 +434,14 @@ TEST_F(BackLogViewerTest, APageInTheDisplayWindowSurvivesTheViewer) {
   EXPECT_EQ(box.pageText.CStr(), page);
   EXPECT_EQ(box.penX, penX);
   EXPECT_EQ(box.readPosition, read);
-  // The redraw shows the page as before the viewer.
+  // The close shows the page over the scene, and so does a redraw.
   TDIBSurface expected;
   ASSERT_TRUE(expected.Create(800, 600, 24));
   expected.CopyFrom(*gWorkSurface);
   box.target = &expected;
   box.Present(800, 600);
   box.target = gScreen;
+  EXPECT_EQ(Bytes(*gScreen), Bytes(expected));
   RedrawScreen();
   EXPECT_EQ(Bytes(*gScreen), Bytes(expected));
 }
