@@ -184,7 +184,7 @@ TEST_F(BackLogViewerTest, AnEmptyBacklogFinishesAtOnce) {
   EXPECT_TRUE(Closed());
 }
 
-TEST_F(BackLogViewerTest, OneEntryWithAMenuUpFinishesAtOnceTwoOpen) {
+TEST_F(BackLogViewerTest, OneEntryWithAMenuUpFinishesAtOnce) {
   StartGame();
   gScreenParts.choiceMenuItemCount = [] { return int32_t{2}; };
   AddPage(1, "one");
