@@ -4,6 +4,7 @@
 
 #include "base/message_box.h"
 #include "base/tstring.h"
+#include "scenes/backlog.h"
 #include "scenes/clickable_map.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
@@ -139,11 +140,11 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  77 */ Unimplemented<77>,  // ShowMessageBox
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
     /*  79 */ Unimplemented<79>,  // ChoiceMenu
-    /*  80 */ Unimplemented<80>,  // SetBackLogMsgBox
-    /*  81 */ Unimplemented<81>,  // SetBackLogIcon
-    /*  82 */ Unimplemented<82>,  // BackLog
-    /*  83 */ Unimplemented<83>,  // ScrollBackLogOlder
-    /*  84 */ Unimplemented<84>,  // ScrollBackLogNewer
+    /*  80 */ SetBackLogMsgBox,
+    /*  81 */ SetBackLogIcon,
+    /*  82 */ BackLog,
+    /*  83 */ ScrollBackLogOlder,
+    /*  84 */ ScrollBackLogNewer,
     /*  85 */ Unimplemented<85>,  // EndRClickProcess
     /*  86 */ SetMsgBoxOverEffect,
     /*  87 */ Unimplemented<87>,  // SetSpaceSystemButton

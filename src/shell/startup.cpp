@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "save/common_data.h"
 #include "save/save_folder.h"
+#include "scenes/backlog.h"
 #include "scenes/clickable_map.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
@@ -132,6 +133,8 @@ bool InitSystem() {
   if (!CreateSoundManager(gMainWindow->handle)) return false;
   Trace("gSound");
   if (!CreateScenes()) return false;
+  gBackLog.Create();
+  Trace("gBackLog");
   gScene = gNormalScene;
   ResetClickableMaps();
   InstallSceneServices();
@@ -173,6 +176,10 @@ bool StartScript() {
 }
 
 void ReleaseSystem() {
+  if (gBackLog.Exists()) {
+    gBackLog.Release();
+    Trace("gBackLog");
+  }
   if (gSoundPacks.Exists()) {
     ReleaseSoundPacks();
     Trace("gSoundPacks");
