@@ -209,7 +209,15 @@ void ForEachBlendRow(TDIBSurface& destination, std::initializer_list<const TDIBS
   TBlitRect r{dx, dy, sx, sy, w, h};
   if (!ClipBlit(r, destination.Extent(), extents, count)) return;
   size_t n = static_cast<size_t>(r.w) * static_cast<size_t>(destination.BytesPerPixel());
-  for (int32_t i = 0; i < r.h; ++i) op(destination.PixelAt(r.dx, r.dy + i), r.sx, r.sy + i, n);
+  // Rows go bottom first, in the order of memory, which the prefetchers follow far better. A
+  // source that is the destination, shifted by rows, keeps the top-down order its result has.
+  bool shiftedInPlace = false;
+  for (const TDIBSurface* s : sources) shiftedInPlace |= s == &destination && r.sy != r.dy;
+  if (shiftedInPlace) {
+    for (int32_t i = 0; i < r.h; ++i) op(destination.PixelAt(r.dx, r.dy + i), r.sx, r.sy + i, n);
+    return;
+  }
+  for (int32_t i = r.h - 1; i >= 0; --i) op(destination.PixelAt(r.dx, r.dy + i), r.sx, r.sy + i, n);
 }
 
 }  // namespace
