@@ -26,7 +26,6 @@ void ReleaseMsgBoxes() {
 
 namespace {
 
-constexpr int32_t kFullWidthSpace = 0x8140;
 constexpr uint8_t kNewPageCode = 3;
 
 // Positions and sizes come from scripts; sums are taken in 64 bits and kept in range.
