@@ -17,7 +17,9 @@ constexpr int32_t kSpace = 0x20;
 constexpr uint8_t kMaxGreyLevel = 64;
 
 // Far outside any image a clamped position stays outside it.
-int32_t Clamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t Clamp(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 

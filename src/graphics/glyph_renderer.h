@@ -74,7 +74,7 @@ class TGlyphRenderer {
   // DrawChar, then, when a glyph was drawn, each blend in turn over the glyph's whole box (even
   // where the paint was cut at the image's edge). Painting and blends go row by row in one pass
   // over the box whenever the order of the blends on a target allows it. A target must be
-  // neither the image nor a source.
+  // neither the image nor a source; at most four blends are taken.
   bool DrawCharThrough(TDIBSurface* image, int32_t x, int32_t y, int32_t code,
                        std::initializer_list<TGlyphBlend> blends);
   bool GetGlyph(int32_t code);
