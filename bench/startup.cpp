@@ -43,8 +43,9 @@ int BareWindow() {
   return 0;
 }
 
-// Seconds from the start of the process to its end; negative when it failed.
-double TimeRun(const std::vector<std::string>& command) {
+// Seconds from the start of the process to its end; negative when it failed. A non-empty
+// `audioDriver` names SDL's audio driver for the run.
+double TimeRun(const std::vector<std::string>& command, const char* audioDriver = "") {
   std::vector<char*> args;
   for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -53,6 +54,7 @@ double TimeRun(const std::vector<std::string>& command) {
   if (pid == 0) {
     // The runs' messages (no sound device, say) would bury the figures.
     if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    if (*audioDriver) setenv("SDL_AUDIODRIVER", audioDriver, 1);
     execv(args[0], args.data());
     _exit(127);
   }
@@ -87,26 +89,32 @@ int main(int argc, char** argv) {
   self[n] = '\0';
   std::vector<std::string> engine = {CORVANE_PROGRAM, game.Native("")};
   std::vector<std::string> bare = {self, "--bare"};
-  std::vector<double> engineTimes, bareTimes;
+  // The engine once more on SDL's dummy audio driver: what the sound device's start and end
+  // (with the system's driver) add to the run.
+  std::vector<double> engineTimes, silentTimes, bareTimes;
   for (int i = 0; i < runs; ++i) {
-    double e = TimeRun(engine), b = TimeRun(bare);
-    if (e < 0 || b < 0) {
-      std::fprintf(stderr, "a run failed (engine %s)\n", e < 0 ? "failed" : "ran");
+    double e = TimeRun(engine), s = TimeRun(engine, "dummy"), b = TimeRun(bare);
+    if (e < 0 || s < 0 || b < 0) {
+      std::fprintf(stderr, "a run failed (engine %s)\n", e < 0 || s < 0 ? "failed" : "ran");
       return 1;
     }
     engineTimes.push_back(e);
+    silentTimes.push_back(s);
     bareTimes.push_back(b);
   }
-  std::sort(engineTimes.begin(), engineTimes.end());
-  std::sort(bareTimes.begin(), bareTimes.end());
+  for (auto* times : {&engineTimes, &silentTimes, &bareTimes}) std::sort(times->begin(), times->end());
   auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
   std::printf("video driver %s, %d runs each\n",
               std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default", runs);
   std::printf("whole run, script ends at once: fastest %.3f s, median %.3f s\n", engineTimes[0],
               median(engineTimes));
+  std::printf("the same on the dummy audio driver: fastest %.3f s, median %.3f s\n",
+              silentTimes[0], median(silentTimes));
   std::printf("bare SDL window, present, quit: fastest %.3f s, median %.3f s\n", bareTimes[0],
               median(bareTimes));
-  std::printf("engine / bare window: %.2f x (fastest), %.2f x (median)\n",
-              engineTimes[0] / bareTimes[0], median(engineTimes) / median(bareTimes));
+  std::printf("engine / bare window: %.2f x (fastest), %.2f x (median); on the dummy audio "
+              "driver %.2f x (fastest), %.2f x (median)\n",
+              engineTimes[0] / bareTimes[0], median(engineTimes) / median(bareTimes),
+              silentTimes[0] / bareTimes[0], median(silentTimes) / median(bareTimes));
   return 0;
 }
