@@ -26,7 +26,6 @@ void ReleaseMsgBoxes() {
 
 namespace {
 
-constexpr int32_t kFullWidthSpace = 0x8140;
 constexpr uint8_t kNewPageCode = 3;
 
 // Positions and sizes come from scripts; sums are taken in 64 bits and kept in range.
@@ -317,19 +316,20 @@ void TMsgBox::DrawChar(int32_t code) {
   glyph.color[0] = glyph.color[1] = glyph.color[2] = 0;
   // Before the window's images are made there is nothing to draw into; the pen still moves.
   if (HasSurfaces()) {
-    bool drawn = glyph.DrawChar(maskImage.get(), Clamp32(int64_t{penX} - layerRect.x),
-                                Clamp32(referenceY - layerRect.y), code);
-    if (drawn && code != kFullWidthSpace && code != 0x20 && target) {
-      int64_t gx = int64_t{penX} + glyph.metrics.originX;
-      int64_t gy = referenceY - glyph.extentAbove;
-      auto bw = static_cast<int32_t>(glyph.metrics.blackBoxX);
-      auto bh = static_cast<int32_t>(glyph.metrics.blackBoxY);
-      int32_t mx = Clamp32(gx - layerRect.x);
-      int32_t my = Clamp32(gy - layerRect.y);
+    // The glyph goes into the mask, and its box through the mask onto the target: first the
+    // shadow, shifted, then the text.
+    int32_t mx = Clamp32(int64_t{penX} - layerRect.x);
+    int32_t my = Clamp32(referenceY - layerRect.y);
+    if (!target) {
+      glyph.DrawChar(maskImage.get(), mx, my, code);
+    } else {
+      TGlyphBlend shadow{target, shadowImage.get(), int64_t{layerRect.x} + shadowDx,
+                         int64_t{layerRect.y} + shadowDy};
+      TGlyphBlend text{target, textImage.get(), layerRect.x, layerRect.y};
       if (shadowOn)
-        target->MaskBlend(*shadowImage, Clamp32(gx + shadowDx), Clamp32(gy + shadowDy), bw, bh, mx,
-                          my, *maskImage);
-      target->MaskBlend(*textImage, Clamp32(gx), Clamp32(gy), bw, bh, mx, my, *maskImage);
+        glyph.DrawCharThrough(maskImage.get(), mx, my, code, {shadow, text});
+      else
+        glyph.DrawCharThrough(maskImage.get(), mx, my, code, {text});
     }
   }
   penX = Clamp32(penX + Advance());
