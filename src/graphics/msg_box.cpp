@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "base/message_box.h"
@@ -137,6 +138,10 @@ bool TMsgBox::SetText(const char* textSjis) {
   drawnCount = 0;
   refusedPosition_ = -1;
   return true;
+}
+
+void TMsgBox::SetTextHead(std::string_view textSjis) {
+  SetText(std::string(textSjis.substr(0, SJISPrefixLength(textSjis, sizeof textBuffer - 1))).c_str());
 }
 
 void TMsgBox::CreateSurfaces() {
@@ -293,10 +298,16 @@ int32_t TMsgBox::DefaultNextChar() {
   return kNextCharDrawn;
 }
 
+bool TMsgBox::NewLineLeavesArea() const {
+  int64_t nextTop = Clamp32(int64_t{penY} + Height() + lineGap + ShadowY());
+  return nextTop + Height() + ShadowY() > int64_t{textArea.y} + textArea.h;
+}
+
 int32_t TMsgBox::DefaultNewLine() {
+  bool full = NewLineLeavesArea();
   penX = Clamp32(LineStartX());
   penY = Clamp32(int64_t{penY} + Height() + lineGap + ShadowY());
-  if (int64_t{penY} + Height() + ShadowY() > int64_t{textArea.y} + textArea.h) {
+  if (full) {
     DefaultNewPage();
     return 1;
   }

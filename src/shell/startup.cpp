@@ -17,6 +17,7 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "scenes/choice_menu.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -122,6 +123,7 @@ bool InitSystem() {
   Trace("gPacks");
   ResetSystemState();
   ResetFrameDriver();
+  gChoiceMenu.Clear();
   Trace("gSystemState");
   gMainWindow = new TMainWindow;
   if (!CreateMainWindow()) return false;
