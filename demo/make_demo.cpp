@@ -12,6 +12,7 @@
 
 #include "graphics/dib_surface.h"
 #include "base/message_box.h"
+#include "choices.h"
 #include "qsb_assembler.h"
 #include "sound_fixtures.h"
 
@@ -322,6 +323,7 @@ Assembler InitScript() {
   SceneSteps(a);
   a.LineMarker(20);
   ShowMessages(a);
+  ChoiceSteps(a);
   ChimeOnClick(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
@@ -356,7 +358,8 @@ int main(int argc, char** argv) {
   info.persistentFlags = 64;
   mkdir((folder + "snd").c_str(), 0755);
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
-            WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder);
+            WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
+            WriteChoiceImages(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
     return 1;
