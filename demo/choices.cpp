@@ -1,6 +1,7 @@
 #include "choices.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/message_box.h"
 #include "graphics/dib_surface.h"
@@ -35,6 +36,21 @@ void JumpIfEqual(Assembler& a, int32_t var, int32_t value, const std::string& la
   a.PushValue(kKindIntVar, var).Push(Int(value)).Compare(0).JumpIfTrue(label);
 }
 
+// The page that follows a choice: `whenEqual` when the choice in `var` is `value`, else
+// `otherwise` (read marks readMark and readMark + 1), left on screen for a moment.
+void SayByChoice(Assembler& a, int32_t var, int32_t value, const char8_t* whenEqual,
+                 const char8_t* otherwise, int32_t readMark) {
+  std::string equal = "choice_equal" + std::to_string(readMark);
+  std::string done = "choice_said" + std::to_string(readMark);
+  JumpIfEqual(a, var, value, equal);
+  Say(a, otherwise, readMark + 1);
+  a.Jump(done);
+  a.Label(equal);
+  Say(a, whenEqual, readMark);
+  a.Label(done);
+  Pause(a, 1500);
+}
+
 }  // namespace
 
 bool WriteChoiceImages(const std::string& folder) {
@@ -64,13 +80,8 @@ void ChoiceSteps(Assembler& a) {
   JumpIfEqual(a, kClickedVar, 0, "choice_timed");
   Say(a, u8"どちらへ行きますか？\x01", kFirstReadMark + 1);
   a.Call(79, {Int(0), IntVar(kRoadVar), Text(SJ(u8"山の道")), Text(SJ(u8"海の道")), Int(4)}).Pop();
-  JumpIfEqual(a, kRoadVar, 0, "choice_mountain");
-  Say(a, u8"潮風の吹く海の道を行きます。", kFirstReadMark + 2);
-  a.Jump("choice_walked");
-  a.Label("choice_mountain");
-  Say(a, u8"木々の茂る山の道を行きます。", kFirstReadMark + 3);
-  a.Label("choice_walked");
-  Pause(a, 1500);
+  SayByChoice(a, kRoadVar, 0, u8"木々の茂る山の道を行きます。", u8"潮風の吹く海の道を行きます。",
+              kFirstReadMark + 2);
 
   // The question against the clock: six seconds, the gauge a frame further every 1.5 s.
   a.Label("choice_timed");
@@ -80,12 +91,7 @@ void ChoiceSteps(Assembler& a) {
   a.Call(141, {Int(0), IntVar(kAnswerVar), Int(kGaugeLayer), Int(6000), Int(1500), Text(SJ(u8"右へ")),
                Text(SJ(u8"左へ")), Text(SJ(u8"立ち止まる")), Int(8)})
       .Pop();
-  JumpIfEqual(a, kAnswerVar, -1, "choice_too_late");
-  Say(a, u8"決めました。先へ進みます。", kFirstReadMark + 5);
-  a.Jump("choice_done");
-  a.Label("choice_too_late");
-  Say(a, u8"時間切れです。星が赤くなりました。", kFirstReadMark + 6);
-  a.Label("choice_done");
-  Pause(a, 1500);
+  SayByChoice(a, kAnswerVar, -1, u8"時間切れです。星が赤くなりました。", u8"決めました。先へ進みます。",
+              kFirstReadMark + 5);
   a.Call(106, {Int(kGaugeLayer)}).Pop();
 }
