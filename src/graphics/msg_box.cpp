@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -29,12 +28,6 @@ namespace {
 
 constexpr int32_t kFullWidthSpace = 0x8140;
 constexpr uint8_t kNewPageCode = 3;
-
-// Positions and sizes come from scripts; sums are taken in 64 bits and kept in range.
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Character codes of a Shift-JIS text: pairs as lead x 256 + trail, single bytes as byte x 256,
 // the form the layout tables hold.

@@ -1,7 +1,6 @@
 // Commands 79 and 141: the steps of the choice menus and the drawing of their hover, cursor and
 // gauge.
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,11 +44,6 @@ constexpr int32_t kItemDrawOffset = 3;
 
 // When the timed menu started, on the millisecond clock.
 uint32_t gChoiceTimerStart = 0;
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 int32_t& Word(int i) { return gCommand.data[i]; }
 

@@ -1,18 +1,10 @@
 #include "scenes/choice_menu.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "graphics/msg_box.h"
 
 TChoiceMenu gChoiceMenu;
 
 namespace {
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Lays the window's text out from its pen. New lines go back to `lineStartX` when it is given
 // (the items), else where the window puts them. Stops and answers false when the text area is
