@@ -1,6 +1,5 @@
 #include "scenes/wait_icons.h"
 
-
 #include "graphics/layer_set.h"
 #include "script/command_table.h"
 #include "script/qsb_machine.h"
