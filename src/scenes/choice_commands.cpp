@@ -39,7 +39,7 @@ constexpr int kGaugeStepWord = 8;
 constexpr int32_t kPlainOperands = 2;  // window and result variable
 constexpr int32_t kTimedOperands = 5;  // and gauge layer, time limit, gauge step
 constexpr size_t kExpandBufferSize = 1024;
-// The item rectangles sit this far above the text they hold.
+// An item's glyphs show this far below its laid-out rectangle; the tint and the cursor follow them.
 constexpr int32_t kItemDrawOffset = 3;
 
 // When the timed menu started, on the millisecond clock.
@@ -58,10 +58,6 @@ void RestoreFrom(const TDIBSurface* source, int32_t x, int32_t y, int32_t w, int
 void ShowWindowLayer() {
   const TMsgBox* box = gChoiceMenu.Window();
   if (box && gScreen) gScreen->BltRectToDC(MainWindowHandle(), box->layerRect);
-}
-
-void ShowWholeScreen() {
-  if (gScreen) gScreen->BltToDC(MainWindowHandle(), 0, 0, gScreen->Width(), gScreen->Height(), 0, 0);
 }
 
 // ---- starting ----
@@ -286,7 +282,7 @@ void DrawChoiceTimerGauge() {
   const TSurfaceRect& r = gauge.rect;
   RestoreFrom(gCleanSurface, r.x, r.y, r.w, r.h);
   gScreen->MaskBlend(*gauge.image, r.x, r.y, r.w, r.h, Clamp32(int64_t{r.w} * frame), 0, *gauge.mask);
-  ShowWholeScreen();
+  PresentScreen();
 }
 
 // ---- command 79 ----
@@ -359,7 +355,7 @@ int32_t ChoiceMenuDecideWithTimer() {
   Decide();
   TGauge gauge;
   if (FindGauge(gauge)) RestoreFrom(gCleanSurface, gauge.rect.x, gauge.rect.y, gauge.rect.w, gauge.rect.h);
-  ShowWholeScreen();
+  PresentScreen();
   gChoiceMenu.Clear();
   return 1;
 }
