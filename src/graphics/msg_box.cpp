@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
+#include <string>
 #include <string_view>
 
 #include "base/message_box.h"
@@ -27,12 +27,6 @@ void ReleaseMsgBoxes() {
 namespace {
 
 constexpr uint8_t kNewPageCode = 3;
-
-// Positions and sizes come from scripts; sums are taken in 64 bits and kept in range.
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Character codes of a Shift-JIS text: pairs as lead x 256 + trail, single bytes as byte x 256,
 // the form the layout tables hold.
@@ -136,6 +130,10 @@ bool TMsgBox::SetText(const char* textSjis) {
   drawnCount = 0;
   refusedPosition_ = -1;
   return true;
+}
+
+void TMsgBox::SetTextHead(std::string_view textSjis) {
+  SetText(std::string(textSjis.substr(0, SJISPrefixLength(textSjis, sizeof textBuffer - 1))).c_str());
 }
 
 void TMsgBox::CreateSurfaces() {
@@ -292,10 +290,16 @@ int32_t TMsgBox::DefaultNextChar() {
   return kNextCharDrawn;
 }
 
+bool TMsgBox::NewLineLeavesArea() const {
+  int64_t nextTop = Clamp32(int64_t{penY} + Height() + lineGap + ShadowY());
+  return nextTop + Height() + ShadowY() > int64_t{textArea.y} + textArea.h;
+}
+
 int32_t TMsgBox::DefaultNewLine() {
+  bool full = NewLineLeavesArea();
   penX = Clamp32(LineStartX());
   penY = Clamp32(int64_t{penY} + Height() + lineGap + ShadowY());
-  if (int64_t{penY} + Height() + ShadowY() > int64_t{textArea.y} + textArea.h) {
+  if (full) {
     DefaultNewPage();
     return 1;
   }

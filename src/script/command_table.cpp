@@ -5,6 +5,7 @@
 #include "base/message_box.h"
 #include "base/tstring.h"
 #include "scenes/backlog.h"
+#include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
@@ -139,7 +140,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  76 */ SkipModeOn,
     /*  77 */ Unimplemented<77>,  // ShowMessageBox
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
-    /*  79 */ Unimplemented<79>,  // ChoiceMenu
+    /*  79 */ ChoiceMenu,
     /*  80 */ SetBackLogMsgBox,
     /*  81 */ SetBackLogIcon,
     /*  82 */ BackLog,
@@ -201,7 +202,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 138 */ DiscardCallFrame,
     /* 139 */ ShowCallStackDepth,
     /* 140 */ BindVoiceStopVariable,
-    /* 141 */ Unimplemented<141>,  // ChoiceMenuWithTimer
+    /* 141 */ ChoiceMenuWithTimer,
     /* 142 */ SetLayerAnimation,
     /* 143 */ BindLayerDiffVariable,
     /* 144 */ ApplyLayerDiff,

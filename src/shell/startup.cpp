@@ -20,6 +20,7 @@
 #include "save/common_data.h"
 #include "save/save_folder.h"
 #include "scenes/backlog.h"
+#include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
@@ -126,6 +127,7 @@ bool InitSystem() {
   Trace("gPacks");
   ResetSystemState();
   ResetFrameDriver();
+  gChoiceMenu.Clear();
   Trace("gSystemState");
   gMainWindow = new TMainWindow;
   if (!CreateMainWindow()) return false;
