@@ -4,6 +4,7 @@
 
 #include "base/message_box.h"
 #include "base/tstring.h"
+#include "scenes/dialog_commands.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "scenes/msgbox_commands.h"
@@ -135,7 +136,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  74 */ BindSkipUnreadVariable,
     /*  75 */ SetMsgBoxSpacing,
     /*  76 */ SkipModeOn,
-    /*  77 */ Unimplemented<77>,  // ShowMessageBox
+    /*  77 */ ShowMessageBox,
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
     /*  79 */ Unimplemented<79>,  // ChoiceMenu
     /*  80 */ Unimplemented<80>,  // SetBackLogMsgBox
