@@ -13,6 +13,7 @@
 #include "graphics/dib_surface.h"
 #include "base/message_box.h"
 #include "qsb_assembler.h"
+#include "question.h"
 #include "sound_fixtures.h"
 
 namespace {
@@ -323,6 +324,7 @@ Assembler InitScript() {
   a.LineMarker(20);
   ShowMessages(a);
   ChimeOnClick(a);
+  AskAfterClick(a, 2000, 8, 9);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
   SetPersistent(a, kFullScreenSetting, 1);
