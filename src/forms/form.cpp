@@ -62,6 +62,11 @@ bool RunForm(TForm& form) {
   gPictures.push_back(&picture);
   show();
   while (!form.Closed()) {
+    // Once the system asked the program to end, every open form answers its default.
+    if (gTerminating) {
+      form.Terminate();
+      continue;
+    }
     plat::ModalEvent event;
     if (!feed.WaitEvent(event, kWaitMs)) continue;
     bool redraw = false;
@@ -70,7 +75,6 @@ bool RunForm(TForm& form) {
         break;  // the window stays while a form is open
       case plat::ModalEventType::kTerminate:
         gTerminating = true;
-        form.Terminate();
         break;
       case plat::ModalEventType::kPaint:
         ws.Present(window);

@@ -170,6 +170,17 @@ TEST_F(FormTest, ABoxOverAFormRedrawsTheFormWhenItCloses) {
   EXPECT_EQ(OpenFormCount(), 0);
   // The game's input forgets its keys once, when the last form closes.
   EXPECT_EQ(h.platform.windows.InputForgets(), 1u);
+
+  // A terminate in the box closes every form, each with its default.
+  Queue(Key(0x1E));
+  Queue(ModalEvent{.type = ModalEventType::kTerminate});
+  Queue(Key(0x1E));  // never read: the panel closes without waiting for more
+  Panel second;
+  ASSERT_TRUE(RunForm(second));
+  EXPECT_EQ(second.nestedAnswer, BoxAnswer::kNo);
+  EXPECT_TRUE(second.Closed());
+  EXPECT_EQ(h.platform.windows.PendingModalEvents(), 1u);
+  EXPECT_TRUE(Client() == before);
 }
 
 TEST(MessageFormLayout, WrapsAtLineFeedsAndWidthAndCutsWithAnEllipsis) {
