@@ -83,17 +83,6 @@ struct KeyMap {
   }
 };
 
-// SDL's button numbers to the device's four: left, right, middle, fourth.
-int ButtonIndex(uint8_t sdlButton) {
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    case SDL_BUTTON_X1: return 3;
-    default: return -1;
-  }
-}
-
 // The wheel movement of one notch, as the classic mouse reports it.
 constexpr int32_t kWheelDelta = 120;
 
@@ -154,6 +143,16 @@ class SdlDevice final : public InputDevice {
 };
 
 }  // namespace
+
+int ButtonIndex(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    default: return -1;
+  }
+}
 
 uint8_t DirectInputKey(SDL_Scancode scancode) {
   static const KeyMap map;

@@ -28,15 +28,6 @@ int32_t Utf8Offset(const char* text, int32_t chars) {
   return i;
 }
 
-int32_t FormButton(uint8_t sdlButton) {
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 bool SdlWindows::TranslateModal(const SDL_Event& e, ModalEvent& out) {
@@ -92,7 +83,7 @@ bool SdlWindows::TranslateModal(const SDL_Event& e, ModalEvent& out) {
       input_.TrackButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
       out.type = ModalEventType::kMouseButton;
       out.window = FromId(e.button.windowID);
-      out.button = FormButton(e.button.button);
+      out.button = ButtonIndex(e.button.button);
       out.down = e.type == SDL_MOUSEBUTTONDOWN;
       out.x = e.button.x;
       out.y = e.button.y;

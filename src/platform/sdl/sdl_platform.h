@@ -25,6 +25,8 @@ namespace plat::sdl {
 
 // The engine's key code of an SDL scancode; 0 for keys the engine's key set lacks.
 uint8_t DirectInputKey(SDL_Scancode scancode);
+// The device's button of an SDL button (left, right, middle, fourth: 0 to 3); -1 for others.
+int ButtonIndex(uint8_t sdlButton);
 
 // Device state as the event drain leaves it. A key or button that went down since the last read
 // stays "tapped" until that read, so a press and release within one pass is still seen once.
