@@ -298,7 +298,7 @@ TEST_F(SoundTest, SoundPacksBuiltByThePackTool) {
       [](Assembler& a) { a.Call(48, {Int(0), Text("ONLYLOOSE"), Int(0)}).Pop(); },
       [](Assembler& a) {
         a.Call(47, {Int(2), Int(1)}).Pop().Call(46, {Int(2), Int(0)}).Pop();
-        a.Call(48, {Int(2), Text("OTHER"), Int(0)}).Pop();  // streams are not played yet
+        a.Call(48, {Int(2), Text("OTHER"), Int(0)}).Pop();  // streamed from the pack
       },
   });
   Persistent(0) = 100;
@@ -318,8 +318,9 @@ TEST_F(SoundTest, SoundPacksBuiltByThePackTool) {
   expected.push_back("ファイルロードに失敗 in PlayDSB()");
   EXPECT_EQ(h.BoxTexts(), expected);
   Reach(3);
-  expected.push_back("ファイルロードに失敗 in PlayDSB()");
   EXPECT_EQ(h.BoxTexts(), expected);
+  EXPECT_EQ(Channel(2).streaming, 1);
+  EXPECT_EQ(Channel(2).GetStatus(), plat::buffer_status::kPlaying | plat::buffer_status::kLooping);
   EXPECT_TRUE(gSoundPacks.Pack(0)->Find(TString("SE"), kPackTypeWAV));  // the pack still reads
 }
 

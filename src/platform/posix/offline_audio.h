@@ -7,6 +7,7 @@
 // real clock. Pumps are serialised by a mutex of their own, which engine threads may hold while
 // they pump; it is never taken inside the mixer, so it adds no lock order to the mixer's.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -74,9 +75,13 @@ class OfflineAudio final : public AudioSystem {
   // The next device or buffer creation fails (for the failure paths of the engine).
   void FailNextDevice() { failDevice_ = true; }
   void FailNextBuffer() { failBuffer_ = true; }
+  // The next Play or SetCurrentPosition of any secondary buffer fails.
+  void FailNextPlay() { failPlay_ = true; }
+  void FailNextSetPosition() { failSetPosition_ = true; }
 
  private:
   class Device;
+  class Buffer;
 
   Clock& clock_;
   Mixer mixer_;
@@ -91,6 +96,8 @@ class OfflineAudio final : public AudioSystem {
   WavFileWriter recording_;
   bool failDevice_ = false;
   bool failBuffer_ = false;
+  std::atomic<bool> failPlay_{false};
+  std::atomic<bool> failSetPosition_{false};
 
   std::thread pumpThread_;
   std::mutex threadMutex_;
