@@ -242,7 +242,8 @@ bool TDSBuffer::PlayStream(bool noPrefill, bool loopPlay) {
     buffer->Stop();
     return false;
   }
-  RaisePriority(thread);
+  plat::AudioSystem* output = plat::Current().audio;
+  if (output && output->WantsRealTimeRefills()) RaisePriority(thread);
   return true;
 }
 

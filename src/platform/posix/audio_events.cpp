@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,7 +34,8 @@ void UnwatchEventWaiter(AudioEvents* events) {
 void AwaitIdleEventWaiters() {
   std::lock_guard<std::mutex> lock(WatchedMutex());
   for (AudioEvents* events : Watched()) {
-    while (!events->IsIdle()) std::this_thread::yield();
+    // Sleeping, not spinning: a spinning waiter would take the time the refill thread needs.
+    while (!events->IsIdle()) std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
 }
 

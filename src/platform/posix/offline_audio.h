@@ -51,6 +51,7 @@ class OfflineAudio final : public AudioSystem {
   OfflineAudio& operator=(const OfflineAudio&) = delete;
 
   int32_t CreateDevice(std::unique_ptr<SoundDevice>& device) override;
+  bool WantsRealTimeRefills() const override { return false; }
 
   // Renders every frame due by the clock since the last pump (the first pump starts the count).
   void Pump();

@@ -218,6 +218,9 @@ class AudioSystem {
   virtual ~AudioSystem() = default;
   // A device on the default output. The system outlives every device and buffer made from it.
   virtual int32_t CreateDevice(std::unique_ptr<SoundDevice>& device) = 0;
+  // Whether the threads that refill streams should ask for real-time scheduling: true where an
+  // output consumes the mix on its own clock, false where the mix is rendered on demand.
+  virtual bool WantsRealTimeRefills() const { return true; }
 };
 
 }  // namespace plat
