@@ -85,16 +85,13 @@ bool TDSBuffer::CreatePrimary(uint32_t rate, plat::SoundDevice* device) {
   return true;
 }
 
-bool TDSBuffer::CreateFromWave(TWaveReader& reader, plat::SoundDevice* device) {
-  const plat::WaveFormat* format = reader.Format();
+template <typename Fill>
+bool TDSBuffer::CreateStatic(const plat::WaveFormat* format, uint32_t bytes, uint32_t lengthMs,
+                             plat::SoundDevice* device, Fill fill) {
   if (!device || !format) return false;
   if (buffer) Unload();
-  // The reader admits only playable formats, so the divisors are not zero; 64 bits keep long
-  // sounds from wrapping.
-  uint64_t bytesPerFrame = uint64_t{format->bitsPerSample / 8u} * format->channels;
-  length = static_cast<uint32_t>(uint64_t{reader.DataSize()} * 1000 / format->samplesPerSec /
-                                 bytesPerFrame);
-  plat::BufferDesc desc{kStaticFlags, reader.DataSize(), format};
+  length = lengthMs;
+  plat::BufferDesc desc{kStaticFlags, bytes, format};
   if (device->CreateSoundBuffer(desc, buffer) != plat::audio_result::kOk) {
     buffer.reset();
     length = 0;
@@ -108,11 +105,27 @@ bool TDSBuffer::CreateFromWave(TWaveReader& reader, plat::SoundDevice* device) {
                             &secondBytes))) {
     return false;
   }
-  bool read = reader.Read(firstBytes, static_cast<uint8_t*>(first));
-  if (second) read = reader.Read(secondBytes, static_cast<uint8_t*>(second)) && read;
-  if (!Succeeded(buffer->Unlock(first, firstBytes, second, secondBytes)) || !read) return false;
+  bool filled = fill(static_cast<uint8_t*>(first), firstBytes, static_cast<uint8_t*>(second),
+                     secondBytes);
+  if (!Succeeded(buffer->Unlock(first, firstBytes, second, secondBytes)) || !filled) return false;
   streaming = 0;
   return true;
+}
+
+bool TDSBuffer::CreateFromWave(TWaveReader& reader, plat::SoundDevice* device) {
+  const plat::WaveFormat* format = reader.Format();
+  if (!format) return false;
+  // The reader admits only playable formats, so the divisors are not zero; 64 bits keep long
+  // sounds from wrapping.
+  uint64_t bytesPerFrame = uint64_t{format->bitsPerSample / 8u} * format->channels;
+  auto ms = static_cast<uint32_t>(uint64_t{reader.DataSize()} * 1000 / format->samplesPerSec /
+                                  bytesPerFrame);
+  return CreateStatic(format, reader.DataSize(), ms, device,
+                      [&](uint8_t* first, uint32_t firstBytes, uint8_t* second, uint32_t secondBytes) {
+                        bool read = reader.Read(firstBytes, first);
+                        if (second) read = reader.Read(secondBytes, second) && read;
+                        return read;
+                      });
 }
 
 bool TDSBuffer::LoadWaveFile(const char* path, plat::SoundDevice* device) {
@@ -138,27 +151,13 @@ int32_t TDSBuffer::LockRegion(uint32_t offset, uint32_t bytes, uint32_t flags, v
 
 bool TDSBuffer::CreateFromOgg(TOggDecoder& decoder, plat::SoundDevice* device) {
   const plat::WaveFormat* format = decoder.Format();
-  if (!device || !format) return false;
-  if (buffer) Unload();
-  length = static_cast<uint32_t>(uint64_t{decoder.Total()} * 1000 / format->avgBytesPerSec);
-  plat::BufferDesc desc{kStaticFlags, decoder.Total(), format};
-  if (device->CreateSoundBuffer(desc, buffer) != plat::audio_result::kOk) {
-    buffer.reset();
-    length = 0;
-    return false;
-  }
-  ReadBack(*this);
-  void* first = nullptr;
-  void* second = nullptr;
-  uint32_t firstBytes = 0, secondBytes = 0;
-  if (!Succeeded(LockRegion(0, 0, plat::kLockEntireBuffer, &first, &firstBytes, &second,
-                            &secondBytes))) {
-    return false;
-  }
-  decoder.DecodeAll(static_cast<uint8_t*>(first), firstBytes);
-  if (!Succeeded(buffer->Unlock(first, firstBytes, second, secondBytes))) return false;
-  streaming = 0;
-  return true;
+  if (!format) return false;
+  auto ms = static_cast<uint32_t>(uint64_t{decoder.Total()} * 1000 / format->avgBytesPerSec);
+  // The decode's result does not fail the load: a short stream leaves silence at the end.
+  return CreateStatic(format, decoder.Total(), ms, device,
+                      [&](uint8_t* first, uint32_t firstBytes, uint8_t*, uint32_t) {
+                        return decoder.DecodeAll(first, firstBytes);
+                      });
 }
 
 bool TDSBuffer::LoadOggFile(const char* path, plat::SoundDevice* device) {

@@ -102,6 +102,10 @@ class TDSBuffer {
   int fileHandle;  // a pack's data file that a stream owns, else -1
 
  private:
+  // A static buffer of `bytes` in `format`, filled through fill(first, bytes, second, bytes).
+  template <typename Fill>
+  bool CreateStatic(const plat::WaveFormat* format, uint32_t bytes, uint32_t lengthMs,
+                    plat::SoundDevice* device, Fill fill);
   // Reads one region of the stream from its source; sets the end flags below.
   using SourceRead = void (TDSBuffer::*)(uint8_t* destination, uint32_t bytes);
   void ReadWave(uint8_t* destination, uint32_t bytes);

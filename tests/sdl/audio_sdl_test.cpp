@@ -81,6 +81,24 @@ std::vector<int16_t> ReadMix(const std::string& path) {
   return mix;
 }
 
+// The first and the last frame whose left sample exceeds `level` (first > last when none does).
+void LoudSpan(const std::vector<int16_t>& mix, int level, size_t& first, size_t& last) {
+  first = mix.size();
+  last = 0;
+  for (size_t i = 0; i + 1 < mix.size(); i += 2) {
+    if (std::abs(mix[i]) > level) {
+      first = std::min(first, i / 2);
+      last = i / 2;
+    }
+  }
+}
+
+// Sends the mix of SDL's disk driver into `path`.
+void UseDiskDriver(const std::string& path) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+}
+
 // A streamed Ogg Vorbis tone keeps playing at its level while the main thread does nothing for
 // 300 ms: the refill thread alone keeps the buffer ahead.
 TEST(SdlAudio, StreamedOggThroughAMainThreadStall) {
@@ -90,8 +108,7 @@ TEST(SdlAudio, StreamedOggThroughAMainThreadStall) {
   ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1.3 sine 440 vol 0.5").c_str()), 0);
   ASSERT_EQ(std::system(("oggenc -Q -q 4 -o '" + ogg + "' '" + wav + "'").c_str()), 0);
   std::string out = folder.File("mix.raw");
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  UseDiskDriver(out);
   {
     plat::sdl::SdlAudio audio;
     std::unique_ptr<plat::SoundDevice> device;
@@ -107,13 +124,8 @@ TEST(SdlAudio, StreamedOggThroughAMainThreadStall) {
     channel.Unload();
   }
   std::vector<int16_t> mix = ReadMix(out);
-  size_t first = mix.size(), last = 0;
-  for (size_t i = 0; i + 1 < mix.size(); i += 2) {
-    if (std::abs(mix[i]) > 4000) {
-      first = std::min(first, i / 2);
-      last = i / 2;
-    }
-  }
+  size_t first = 0, last = 0;
+  LoudSpan(mix, 4000, first, last);
   ASSERT_LT(first, last);
   ASSERT_GT(last - first, 44100u * 3);  // three seconds and more: over two loops of the tone
   // Every 10 ms from the first to the last loud frame holds the tone at its level.
@@ -129,8 +141,7 @@ TEST(SdlAudio, StreamedOggThroughAMainThreadStall) {
 TEST(SdlAudio, DiskDriverHearsTheToneAtItsLevel) {
   Folder folder;
   std::string out = folder.File("mix.raw");
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  UseDiskDriver(out);
   {
     plat::sdl::SdlAudio audio;
     std::unique_ptr<plat::SoundDevice> device;
@@ -151,19 +162,11 @@ TEST(SdlAudio, DiskDriverHearsTheToneAtItsLevel) {
     EXPECT_EQ(status, 0u);  // played to its end in real time
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  std::ifstream in(out, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 44100u * 4 / 2);
-  std::vector<int16_t> mix(bytes.size() / 2);
-  std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
+  std::vector<int16_t> mix = ReadMix(out);
+  ASSERT_GE(mix.size(), 44100u);
   // The tone's frames: from the first to the last loud sample.
-  size_t first = mix.size(), last = 0;
-  for (size_t i = 0; i + 1 < mix.size(); i += 2) {
-    if (std::abs(mix[i]) > 1000) {
-      first = std::min(first, i / 2);
-      last = i / 2;
-    }
-  }
+  size_t first = 0, last = 0;
+  LoudSpan(mix, 1000, first, last);
   ASSERT_LT(first, last);
   EXPECT_NEAR(static_cast<double>(last - first), 22050.0, 100.0);
   // The middle half of the tone, both sides at -6 dB of 16000 / sqrt(2).

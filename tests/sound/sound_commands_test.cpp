@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -15,6 +13,7 @@
 #include "base/pack_builder.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
+#include "file_fixture.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "sound_script.h"
@@ -326,15 +325,6 @@ TEST_F(SoundTest, SoundPacksBuiltByThePackTool) {
   EXPECT_TRUE(gSoundPacks.Pack(0)->Find(TString("SE"), kPackTypeWAV));  // the pack still reads
 }
 
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = ::opendir("/proc/self/fd")) {
-    while (::readdir(d)) ++n;
-    ::closedir(d);
-  }
-  return n;
-}
-
 // One sound pack serves streams and static loads at once, also after its channels are stopped
 // or bound anew and after the packs are made again; a stream never runs past its entry.
 TEST_F(SoundTest, StreamsFromASoundPack) {
@@ -393,7 +383,7 @@ TEST_F(SoundTest, StreamsFromASoundPack) {
   });
   Persistent(0) = 100;
   Reach(1);
-  int descriptors = OpenDescriptors();
+  int descriptors = OpenDescriptorCount();
   Reach(2);
   EXPECT_EQ(Channel(0).GetStatus(), 5u);
   h.platform.audio.ClearCapture();
@@ -425,7 +415,7 @@ TEST_F(SoundTest, StreamsFromASoundPack) {
   EXPECT_EQ(Channel(2).GetStatus(), 5u);
   EXPECT_EQ(h.BoxTexts(), expected);
   Reach(6);
-  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST_F(SoundTest, SecondCreationReplacesRecordsAndBindings) {

@@ -1,5 +1,4 @@
 // Streaming channels on the null output: the refill threads, the end of a stream, releases.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,15 +24,6 @@ std::vector<uint8_t> FrameRamp(uint32_t frames) {
     pcm[4 * i + 3] = static_cast<uint8_t>(i >> 24);
   }
   return pcm;
-}
-
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = ::opendir("/proc/self/fd")) {
-    while (::readdir(d)) ++n;
-    ::closedir(d);
-  }
-  return n;
 }
 
 struct StreamFixture {
@@ -172,7 +162,7 @@ TEST(Stream, UnloadReturnsAtOnceAndLeavesNothing) {
   plat::WaveFormat fmt = fixtures::PcmFormat(2, 16, kRate);
   std::string path = f.Wave("tone.wav", fixtures::Tone(fmt, kRate * 3, 440.0));
   enum Fault { kNone, kStopFirst, kNeverStarted, kPlayFails, kPositionFails };
-  int before = OpenDescriptors();
+  int before = OpenDescriptorCount();
   auto started = std::chrono::steady_clock::now();
   for (int cycle = 0; cycle < 200; ++cycle) {
     Fault fault = static_cast<Fault>(cycle % 5);
@@ -193,7 +183,7 @@ TEST(Stream, UnloadReturnsAtOnceAndLeavesNothing) {
     EXPECT_FALSE(ch.thread.joinable());
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 }  // namespace
