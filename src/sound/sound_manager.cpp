@@ -48,6 +48,10 @@ void RaisePriority(std::thread& thread) {
 
 // ---- channels -------------------------------------------------------------------------------
 
+TDSBuffer::TDSBuffer() { Init(); }
+
+TDSBuffer::~TDSBuffer() { Unload(); }
+
 void TDSBuffer::Init() {
   buffer.reset();
   frequency = 0;
@@ -120,12 +124,12 @@ bool TDSBuffer::CreateFromWave(TWaveReader& reader, plat::SoundDevice* device) {
   uint64_t bytesPerFrame = uint64_t{format->bitsPerSample / 8u} * format->channels;
   auto ms = static_cast<uint32_t>(uint64_t{reader.DataSize()} * 1000 / format->samplesPerSec /
                                   bytesPerFrame);
-  return CreateStatic(format, reader.DataSize(), ms, device,
-                      [&](uint8_t* first, uint32_t firstBytes, uint8_t* second, uint32_t secondBytes) {
-                        bool read = reader.Read(firstBytes, first);
-                        if (second) read = reader.Read(secondBytes, second) && read;
-                        return read;
-                      });
+  auto read = [&](uint8_t* first, uint32_t firstBytes, uint8_t* second, uint32_t secondBytes) {
+    bool ok = reader.Read(firstBytes, first);
+    if (second) ok = reader.Read(secondBytes, second) && ok;
+    return ok;
+  };
+  return CreateStatic(format, reader.DataSize(), ms, device, read);
 }
 
 bool TDSBuffer::LoadWaveFile(const char* path, plat::SoundDevice* device) {

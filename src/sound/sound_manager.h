@@ -20,13 +20,14 @@
 
 #include "platform/audio.h"
 #include "platform/types.h"
-#include "sound/ogg_decoder.h"
-#include "sound/wave_reader.h"
+
+class TWaveReader;
+class TOggDecoder;
 
 class TDSBuffer {
  public:
-  TDSBuffer() { Init(); }
-  ~TDSBuffer() { Unload(); }
+  TDSBuffer();
+  ~TDSBuffer();
   TDSBuffer(const TDSBuffer&) = delete;
   TDSBuffer& operator=(const TDSBuffer&) = delete;
 

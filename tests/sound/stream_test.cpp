@@ -7,6 +7,7 @@
 
 #include "headless/headless.h"
 #include "file_fixture.h"
+#include "sound/ogg_decoder.h"
 #include "sound/sound_manager.h"
 #include "sound_fixtures.h"
 
