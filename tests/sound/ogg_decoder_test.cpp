@@ -126,7 +126,9 @@ TEST(OggDecoder, FilesThatAreNotOggVorbisFailZeroed) {
   }
   // Six channels decode, but no buffer plays them.
   std::string six = dir.Native("six.ogg");
-  ASSERT_TRUE(fixtures::WriteFile(six, fixtures::OggVorbisFile(6, 44100, ToneSamples(6, 44100, 4410))));
+  std::string sixWave = dir.Native("six.wav");
+  ASSERT_TRUE(fixtures::Run("sox -q -n -r 44100 -c 6 -b 16 '" + sixWave + "' synth 0.1 sine 440"));
+  ASSERT_TRUE(fixtures::Run("oggenc -Q -o '" + six + "' '" + sixWave + "'"));
   TOggDecoder d;
   EXPECT_FALSE(d.LoadFile(six.c_str()));
   ExpectZeroed(d);
