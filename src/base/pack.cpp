@@ -173,7 +173,7 @@ bool TPack::Open(uint8_t kind) {
     }
     if (handle_ != plat::kNoFile) return false;
     handle_ = plat::OpenFileHandle(dataName_.View());
-      return handle_ != plat::kNoFile;
+    return handle_ != plat::kNoFile;
   }
   // Dropping the handle record here lets the next WAV of this pack open a handle of its own.
   CloseHandle();

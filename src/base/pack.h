@@ -89,7 +89,7 @@ class TPack {
   bool Open(uint8_t kind);
   // Moves the kept stream of the recorded kind to the current entry's offset.
   bool Seek();
-  // Closes the kept stream of the recorded kind (a handed-over handle is only forgotten).
+  // Closes the kept stream of the recorded kind.
   void Close();
   // Gives the kept handle to a streaming channel, which from now on alone closes it; the pack
   // forgets it at once, so that the next WAV opens a handle of its own.
