@@ -29,6 +29,7 @@
 #include "shell/display_mode.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
+#include "sound/movie.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
 
@@ -181,6 +182,10 @@ bool StartScript() {
 }
 
 void ReleaseSystem() {
+  if (gMovie) {
+    ReleaseMovie();
+    Trace("gMovie");
+  }
   if (gBackLog.Exists()) {
     gBackLog.Release();
     Trace("gBackLog");
