@@ -26,7 +26,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -60,6 +59,13 @@ std::string Reason(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+// A mono sound plays at its own level on both sides (the resampler's own upmix lowers it by 3 dB).
+bool PlayMonoAtFullLevel(SwrContext* resampler, int inputChannels) {
+  if (inputChannels != 1) return true;
+  const double both[2] = {1.0, 1.0};
+  return swr_set_matrix(resampler, both, 1) >= 0;
 }
 
 struct Frame {
@@ -223,6 +229,7 @@ void FfmpegPlayer::OpenAudio(SoundDevice* sound) {
             swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, kMixRate,
                                 &audio_->ch_layout, audio_->sample_fmt, audio_->sample_rate, 0,
                                 nullptr) >= 0 &&
+            PlayMonoAtFullLevel(resampler_, audio_->ch_layout.nb_channels) &&
             swr_init(resampler_) >= 0;
   WaveFormat mix;
   mix.formatTag = kWaveFormatPcm;
@@ -541,6 +548,10 @@ bool FfmpegPlayer::GetEvent(int32_t& code, uint32_t timeoutMs) {
 
 }  // namespace
 
-std::unique_ptr<MoviePlayer> NewMoviePlayer() { return std::make_unique<FfmpegPlayer>(); }
+std::unique_ptr<MoviePlayer> NewMoviePlayer() {
+  // A failed open reports its one line through the engine; damaged packets are not news.
+  av_log_set_level(AV_LOG_QUIET);
+  return std::make_unique<FfmpegPlayer>();
+}
 
 }  // namespace plat
