@@ -16,6 +16,7 @@
 #include "choices.h"
 #include "clickable_map.h"
 #include "common_data.h"
+#include "opening_movie.h"
 #include "qsb_assembler.h"
 #include "question.h"
 #include "sound_fixtures.h"
@@ -316,6 +317,7 @@ Assembler InitScript() {
   a.Call(62, {PersistentInt(kFullScreenSetting)}).Pop();
   a.Call(63, {PersistentInt(kEffectSetting)}).Pop();
   SetPersistent(a, kEffectSetting, 1);
+  PlayOpeningMovie(a);
   a.LineMarker(2);
   SetUpMessageWindow(a);
   StartSound(a);
