@@ -1,6 +1,5 @@
 // The movie player on FFmpeg: libavformat demuxes, libavcodec decodes, libswscale stretches each
-// picture to the 800 x 600 client as bottom-up BGR24 (the picture fills the client; its aspect is
-// not kept) and libswresample turns the sound into the mix format.
+// picture to the client (picture_scale.h) and libswresample turns the sound into the mix format.
 //
 // Threads. One decode thread per movie demuxes, decodes (one codec thread each), scales and
 // resamples; it touches no window, engine global or SDL call. It hands pictures to the main
@@ -27,18 +26,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include "platform/movie.h"
+#include "platform/movie/picture_scale.h"
 #include "platform/platform.h"
 
 namespace plat {
 namespace {
 
-constexpr int32_t kFrameWidth = 800;
-constexpr int32_t kFrameHeight = 600;
-constexpr size_t kFrameBytes = size_t{kFrameWidth} * kFrameHeight * 3;
 // About a third of a second of pictures ahead; while the sound waits for samples that lie
 // behind more pictures (a file that stores its pictures well ahead of its sound), up to the
 // hard bound.
@@ -71,7 +67,7 @@ bool PlayMonoAtFullLevel(SwrContext* resampler, int inputChannels) {
 struct Frame {
   int64_t timeUs = 0;
   int64_t durationUs = 0;
-  std::vector<uint8_t> pixels;  // bottom-up BGR24, kFrameWidth x kFrameHeight
+  std::vector<uint8_t> pixels;  // kMovieFrameBytes
 };
 
 class FfmpegPlayer final : public MoviePlayer {
@@ -379,11 +375,6 @@ void FfmpegPlayer::Drain(AVCodecContext* codec, bool video) {
 }
 
 void FfmpegPlayer::PushFrame(const AVFrame* picture) {
-  scaler_ = sws_getCachedContext(scaler_, picture->width, picture->height,
-                                 static_cast<AVPixelFormat>(picture->format), kFrameWidth,
-                                 kFrameHeight, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
-  if (!scaler_) return;
   Frame frame;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -392,12 +383,8 @@ void FfmpegPlayer::PushFrame(const AVFrame* picture) {
       spare_.pop_back();
     }
   }
-  frame.pixels.resize(kFrameBytes);
-  // Bottom-up: the first picture row goes to the last stored row.
-  const int stride = kFrameWidth * 3;
-  uint8_t* rows[1] = {frame.pixels.data() + size_t{kFrameHeight - 1} * stride};
-  const int strides[1] = {-stride};
-  sws_scale(scaler_, picture->data, picture->linesize, 0, picture->height, rows, strides);
+  frame.pixels.resize(kMovieFrameBytes);
+  if (!ScaleMoviePicture(scaler_, *picture, frame.pixels.data())) return;
   int64_t pts = picture->best_effort_timestamp;
   AVRational base = format_->streams[videoStream_]->time_base;
   frame.timeUs = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, base, AVRational{1, 1000000}) - startUs_;
@@ -509,7 +496,10 @@ void FfmpegPlayer::PresentDue() {
       });
     }
     while (!frames_.empty() && frames_.front().timeUs <= now) {
-      if (got) spare_.push_back(std::move(shown_.pixels));
+      // The picture replaced goes back to the decoder for reuse.
+      if (!shown_.pixels.empty() && spare_.size() < kMaxQueuedFrames) {
+        spare_.push_back(std::move(shown_.pixels));
+      }
       shown_ = std::move(frames_.front());
       frames_.pop_front();
       got = true;
@@ -522,8 +512,8 @@ void FfmpegPlayer::PresentDue() {
     shownEndUs_ = shown_.timeUs + shown_.durationUs;
     WindowSystem* windows = Current().windows;
     if (windows) {
-      windows->ShowMovieFrame(window_, ImageView{shown_.pixels.data(), kFrameWidth, kFrameHeight,
-                                                  kFrameWidth * 3});
+      windows->ShowMovieFrame(window_, ImageView{shown_.pixels.data(), kMovieFrameWidth,
+                                                  kMovieFrameHeight, kMovieFrameWidth * 3});
     }
   }
   bool soundOut = !sound_ || (soundDone_ && sound_->FramesPlayed() >= soundEndFrame_);
