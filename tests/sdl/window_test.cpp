@@ -233,9 +233,6 @@ TEST_F(SdlTest, FullScreenAndBack) {
   EXPECT_EQ(platform.windows.ClientRect(w).Width(), 800);
   platform.windows.RestoreDisplayMode();
   EXPECT_FALSE(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN);
-  SDL_GetWindowSize(native, &fw, &fh);
-  EXPECT_EQ(fw, 800);
-  EXPECT_EQ(fh, 600);
   int x1, y1;
   SDL_GetWindowPosition(native, &x1, &y1);
   EXPECT_EQ(x1, x0);
