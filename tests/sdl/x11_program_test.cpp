@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -48,6 +49,8 @@ struct Ending {
   bool destroyWindow;
   bool killClient;
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.what; }
 
 class X11ProgramTest : public testing::TestWithParam<Ending> {};
 
