@@ -361,6 +361,43 @@ TEST(Movie, TheToneIsHeardAtFullLevelBesideAQuieterChannel) {
   EXPECT_NEAR(fixtures::ZeroCrossings(mix, 0, from, frames), 2 * 440 * 3 / 5, 10);
 }
 
+TEST(Movie, TheCloseQuestionShowsOverTheLastFrameInTheWindow) {
+  MovieGame g;
+  g.Add(kMpeg1);
+  ASSERT_TRUE(g.Start(kMpeg1.file));
+  g.h.platform.UseModalPump(true);
+  g.RunToMovie();
+  std::vector<uint8_t> frameAtClose;
+  std::array<uint8_t, 3> besideTheBox{}, inFrame{};
+  int stage = 0;
+  g.RunToEnd(1, [&](uint32_t ms) {
+    if (stage == 0 && ms >= 400) {
+      stage = 1;
+      frameAtClose = g.Window().movieFrame;
+      g.h.platform.windows.PushEvent(plat::Event{plat::EventType::kClose, MainWindowHandle()});
+      plat::ModalEvent no;
+      no.type = plat::ModalEventType::kKey;
+      no.key = 0x31;  // N
+      no.down = true;
+      g.h.platform.windows.QueueModalEvent(no);
+    } else if (stage == 1) {
+      // The pass that asked has run: the box came and went over the frame of that moment.
+      stage = 2;
+      besideTheBox = g.h.platform.windows.Pixel(MainWindowHandle(), 250, 100);
+      const uint8_t* p = &frameAtClose[(static_cast<size_t>(599 - 100) * 800 + 250) * 3];
+      inFrame = {p[0], p[1], p[2]};
+      EXPECT_TRUE(g.Window().movieOverlay);
+    }
+  });
+  EXPECT_EQ(stage, 2);
+  EXPECT_EQ(g.h.platform.windows.PendingModalEvents(), 0u);
+  EXPECT_TRUE(g.h.platform.boxes.Boxes().empty());  // drawn in the window
+  EXPECT_EQ(g.Result(), 0);
+  ASSERT_EQ(frameAtClose.size(), 800u * 600 * 3);
+  EXPECT_EQ(besideTheBox, inFrame);
+  EXPECT_NE(besideTheBox, (std::array<uint8_t, 3>{0, 0, 0}));
+}
+
 TEST(Movie, PlayAndSkipCyclesAndAShutdownMidMovieLeaveNothing) {
   int threadsBefore = ThreadCount();
   MovieGame g;
