@@ -58,17 +58,9 @@ void TDefoCOMUse::Done() {
   initialized = 0;
 }
 
-TDShowObj::TDShowObj() {
-  initResult = COMInitialize();
-  if (initResult != -1) {
-    initialized = 1;
-    comAvailable = 1;
-  }
-}
+TDShowObj::TDShowObj() { comAvailable = Init() ? 1 : 0; }
 
-TDShowObj::~TDShowObj() {
-  if (initialized) COMUninitialize();
-}
+TDShowObj::~TDShowObj() { Done(); }
 
 TDShowObj gDShowObj;
 TDShowMovie* gMovie = nullptr;

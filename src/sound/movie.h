@@ -23,7 +23,7 @@ class TDefoCOMUse {
   TDefoCOMUse(const TDefoCOMUse&) = delete;
   TDefoCOMUse& operator=(const TDefoCOMUse&) = delete;
 
-  // The same counted pair as members.
+  // The counted pair as members: the result kept, released only when it succeeded.
   bool Init();
   void Done();
 

@@ -114,6 +114,20 @@ struct MovieGame {
   }
 };
 
+TEST(Movie, MovieSupportIsCountedAndHeldForTheProcess) {
+  EXPECT_EQ(gDShowObj.comAvailable, 1);
+  EXPECT_EQ(gDShowObj.initResult, 0);
+  EXPECT_EQ(COMInitialize(), 1);
+  TDefoCOMUse use;
+  EXPECT_TRUE(use.Init());
+  EXPECT_EQ(use.initResult, 2);
+  use.Done();
+  EXPECT_EQ(use.initialized, 0);
+  COMUninitialize();
+  EXPECT_EQ(COMInitialize(), 1);  // the static object's use stays
+  COMUninitialize();
+}
+
 TEST(Movie, EachContainerPlaysToItsEndInTime) {
   MovieGame g;
   const Container containers[] = {kMpeg1, kAvi, kWmv, kPictureOnly};
