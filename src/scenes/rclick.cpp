@@ -5,6 +5,7 @@
 #include "graphics/layer_set.h"
 #include "graphics/screen_redraw.h"
 #include "platform/input.h"
+#include "platform/platform.h"
 #include "scenes/interrupt.h"
 #include "script/command_table.h"
 #include "script/frame_driver.h"
@@ -28,6 +29,18 @@ bool IsUnhideReleased() {
 bool CancelOpensRClickMenu() {
   return gSystemState.settings.rclickEnabled != 0 &&
          gScript->GetPersistentInt(gSystemState.settings.rclickHideVar) == 0;
+}
+
+int32_t WaitForUnhide(int32_t resumeStep) {
+  ReadInputIfActive();
+  if (IsUnhideReleased()) {
+    RedrawScreen();
+    gCommand.step = resumeStep;
+    return 0;
+  }
+  RedrawAnimatedLayers(true);
+  plat::Sleep(1);
+  return 0;
 }
 
 bool ReadyToJumpRClickProcess(bool takeSnapshot) {
