@@ -8,12 +8,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/message_box.h"
+#include "forms/message_form.h"
 #include "platform/sdl/sdl_platform.h"
+#include "shell/window.h"
+#include "xvfb_rerun.h"
 
 namespace {
 
@@ -26,18 +31,6 @@ double CpuSeconds() {
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void RerunUnderXvfb(char** argv) {
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("BENCH_IDLE_CHILD")) return;
-  setenv("BENCH_IDLE_CHILD", "1", 1);
-  std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                             const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x1024x24")};
-  for (char** a = argv; *a; ++a) args.push_back(*a);
-  args.push_back(nullptr);
-  execvp("xvfb-run", args.data());
-  std::fprintf(stderr, "xvfb-run not found; using the offscreen driver\n");
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
 }
 
 }  // namespace
@@ -104,6 +97,31 @@ int main(int argc, char** argv) {
   double sleepWall = Now() - s0, sleepCpu = CpuSeconds() - sleepCpu0;
   std::printf("floor (1 ms sleeps alone): %llu passes, CPU %.2f %% of one core\n",
               static_cast<unsigned long long>(sleeps), 100.0 * sleepCpu / sleepWall);
+
+  // A box open in the window: the form waits on SDL's queue until a Return arrives.
+  {
+    TMainWindow main;
+    main.handle = w;
+    gMainWindow = &main;
+    SetInWindowBoxes(ShowMessageForm);
+    TMessageForm warmUp("x", "x", plat::BoxButtons::kYesNo, 800, 600);  // fontconfig and the face
+    std::thread answer([seconds] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+      SDL_PushEvent(&e);
+    });
+    double boxCpu0 = CpuSeconds(), o0 = Now();
+    plat::BoxAnswer a = ShowBox(w, "box", "idle", plat::BoxButtons::kYesNo);
+    double boxWall = Now() - o0, boxCpu = CpuSeconds() - boxCpu0;
+    answer.join();
+    std::printf("box open: %.1f s (answer %s), CPU %.2f %% of one core\n", boxWall,
+                a == plat::BoxAnswer::kYes ? "yes" : "no", 100.0 * boxCpu / boxWall);
+    SetInWindowBoxes(nullptr);
+    gMainWindow = nullptr;
+    main.handle = plat::kNoWindow;
+  }
 
   // A full-screen blit and present, per frame, against memcpy of the same bytes.
   constexpr int kFrames = 200;

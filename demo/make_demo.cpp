@@ -13,9 +13,11 @@
 #include "graphics/dib_surface.h"
 #include "base/message_box.h"
 #include "backlog.h"
+#include "choices.h"
 #include "clickable_map.h"
 #include "common_data.h"
 #include "qsb_assembler.h"
+#include "question.h"
 #include "sound_fixtures.h"
 
 namespace {
@@ -326,7 +328,9 @@ Assembler InitScript() {
   ShowMessages(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
+  ChoiceSteps(a);
   ChimeOnClick(a);
+  AskAfterClick(a, 2000, 8, 9);
   ClickableMapSteps(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
@@ -362,7 +366,7 @@ int main(int argc, char** argv) {
   mkdir((folder + "snd").c_str(), 0755);
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
-            WriteClickableMapAssets(folder) && WriteBackLogImages(folder);
+            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteChoiceImages(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
     return 1;

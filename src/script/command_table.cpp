@@ -5,7 +5,9 @@
 #include "base/message_box.h"
 #include "base/tstring.h"
 #include "scenes/backlog.h"
+#include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
+#include "scenes/dialog_commands.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "scenes/msgbox_commands.h"
@@ -137,9 +139,9 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  74 */ BindSkipUnreadVariable,
     /*  75 */ SetMsgBoxSpacing,
     /*  76 */ SkipModeOn,
-    /*  77 */ Unimplemented<77>,  // ShowMessageBox
+    /*  77 */ ShowMessageBox,
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
-    /*  79 */ Unimplemented<79>,  // ChoiceMenu
+    /*  79 */ ChoiceMenu,
     /*  80 */ SetBackLogMsgBox,
     /*  81 */ SetBackLogIcon,
     /*  82 */ BackLog,
@@ -201,7 +203,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 138 */ DiscardCallFrame,
     /* 139 */ ShowCallStackDepth,
     /* 140 */ BindVoiceStopVariable,
-    /* 141 */ Unimplemented<141>,  // ChoiceMenuWithTimer
+    /* 141 */ ChoiceMenuWithTimer,
     /* 142 */ SetLayerAnimation,
     /* 143 */ BindLayerDiffVariable,
     /* 144 */ ApplyLayerDiff,

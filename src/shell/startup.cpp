@@ -11,6 +11,7 @@
 #include "base/resource.h"
 #include "base/startup_config.h"
 #include "base/tstring.h"
+#include "forms/message_form.h"
 #include "graphics/image_readers.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
@@ -20,6 +21,7 @@
 #include "save/common_data.h"
 #include "save/save_folder.h"
 #include "scenes/backlog.h"
+#include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
@@ -126,8 +128,11 @@ bool InitSystem() {
   Trace("gPacks");
   ResetSystemState();
   ResetFrameDriver();
+  gChoiceMenu.Clear();
   Trace("gSystemState");
   gMainWindow = new TMainWindow;
+  // From here on boxes show in the game window, once it exists.
+  SetInWindowBoxes(ShowMessageForm);
   if (!CreateMainWindow()) return false;
   Trace("gMainWindow");
   if (!CreateSoundManager(gMainWindow->handle)) return false;
