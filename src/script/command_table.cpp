@@ -212,3 +212,33 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 145 */ BindLayerVisibleVariable,
     /* 146 */ ApplyLayerVisible,
 };
+
+namespace {
+
+// The commands that run over several frames, with the length of their step tables.
+struct TMultiStepCommand {
+  int32_t command;
+  int32_t steps;
+};
+constexpr TMultiStepCommand kMultiStepCommands[] = {
+    {14, 2},   // WaitTimer
+    {15, 2},   // WaitClick
+    {44, 6},   // MessageFlow
+    {60, 3},   // HideMsgBoxes
+    {70, 3},   // ClickableMap
+    {79, 4},   // ChoiceMenu
+    {82, 3},   // BackLog
+    {109, 3},  // ChipClickableMap
+    {134, 2},  // WaitTimerWithSkipFlag
+    {141, 3},  // ChoiceMenuWithTimer
+};
+
+}  // namespace
+
+int32_t CommandStepCount(int32_t command) {
+  if (command < 0 || command >= kCommandCount) return 0;
+  for (const TMultiStepCommand& c : kMultiStepCommands) {
+    if (c.command == command) return c.steps;
+  }
+  return 1;
+}
