@@ -15,6 +15,7 @@
 #include "graphics/msg_box.h"
 #include "graphics/screen_redraw.h"
 #include "platform/input.h"
+#include "save/rcmenu_snapshot.h"
 #include "scene_game.h"
 #include "scenes/backlog.h"
 #include "scenes/clickable_map.h"
@@ -155,10 +156,16 @@ TEST(Interrupt, EachCallerResumesAtItsStep) {
     int32_t hostPc = gScript->pc;
     int32_t depth = gScript->operandTop;
     TCommandState live = gCommand;
+    gRCMenuSnapshot.pc = -1;
+    gRCMenuButtonSnapshot.count = 0;
 
     if (c.trigger == Caller::kButton) t.TapKey(kKeyA);
     if (c.trigger == Caller::kRightClick) t.TapButton(1);
     if (c.trigger == Caller::kItself) t.Pass();
+    // The snapshot holds the game at the interrupted host call.
+    bool snapshot = std::string(c.name) != "102 without snapshot";
+    EXPECT_EQ(gRCMenuSnapshot.pc, snapshot ? hostPc : -1);
+    EXPECT_EQ(gRCMenuButtonSnapshot.count, snapshot ? 1 : 0);
     // The callee is loaded from its start; the frame and the saved state lead back.
     EXPECT_EQ(InterruptTest::ScriptName(), c.callee);
     EXPECT_EQ(gScript->pc, 0);
