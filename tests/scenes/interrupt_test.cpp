@@ -49,6 +49,11 @@ void MapAndChoice(Assembler& a) {
   a.Call(70, {IntVar(2), Int(0)}).Pop();
 }
 
+// A choice menu (79) of two items in window 0, into v2.
+void Choice(Assembler& a) {
+  a.Push(Int(0)).Push(IntVar(2)).Push(Text("A")).Push(Text("B")).Push(Int(4)).HostCommand(79).Pop();
+}
+
 // A message with one page wait in window 0.
 void PageWait(Assembler& a, const char* text = "A\x02" "B") {
   a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(1)).HostCommand(44).Pop();
@@ -129,9 +134,15 @@ struct Caller {
 
 TEST(Interrupt, EachCallerResumesAtItsStep) {
   auto advance = [](InterruptTest& t) { t.TapKey(plat::key::kReturn); };
+  auto decide = [](InterruptTest& t) {
+    t.TapKey(plat::key::kDown);
+    t.TapKey(plat::key::kReturn);
+  };
   const std::vector<Caller> callers = {
       {"page wait, button", [](Assembler& a) { PageWait(a); }, 44, 2, Caller::kButton, "MENU", 2, advance},
       {"page wait, right click", [](Assembler& a) { PageWait(a); }, 44, 2, Caller::kRightClick, "RCLICK", 2, advance},
+      {"choice, button", Choice, 79, 1, Caller::kButton, "MENU", 1, decide},
+      {"choice, right click", Choice, 79, 1, Caller::kRightClick, "RCLICK", 1, decide},
       {"map, right click", MapAndChoice, 70, 1, Caller::kRightClick, "RCLICK", 1,
        [](InterruptTest& t) {
          t.h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, 110, 110, 0});
