@@ -102,19 +102,6 @@ struct InterruptTest : SceneGameTest {
     };
   }
 
-  void Pass(int n = 1) { h.RunPasses(n); }
-  void TapKey(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
-  void TapButton(int button) {
-    h.platform.input.SetButton(button, true);
-    Pass();
-    h.platform.input.SetButton(button, false);
-    Pass();
-  }
   void WaitFor(int32_t command, int32_t step) {
     h.RunUntil([=] { return gCommand.commandNumber == command && gCommand.step == step; }, 3000);
   }
@@ -133,10 +120,10 @@ struct Caller {
 };
 
 TEST(Interrupt, EachCallerResumesAtItsStep) {
-  auto advance = [](InterruptTest& t) { t.TapKey(plat::key::kReturn); };
+  auto advance = [](InterruptTest& t) { t.Tap(plat::key::kReturn); };
   auto decide = [](InterruptTest& t) {
-    t.TapKey(plat::key::kDown);
-    t.TapKey(plat::key::kReturn);
+    t.Tap(plat::key::kDown);
+    t.Tap(plat::key::kReturn);
   };
   const std::vector<Caller> callers = {
       {"page wait, button", [](Assembler& a) { PageWait(a); }, 44, 2, Caller::kButton, "MENU", 2, advance},
@@ -145,7 +132,7 @@ TEST(Interrupt, EachCallerResumesAtItsStep) {
       {"choice, right click", Choice, 79, 1, Caller::kRightClick, "RCLICK", 1, decide},
       {"map, right click", MapAndChoice, 70, 1, Caller::kRightClick, "RCLICK", 1,
        [](InterruptTest& t) {
-         t.h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, 110, 110, 0});
+         t.Move(110, 110);
          t.TapButton(0);
        }},
       {"backlog, button", [](Assembler& a) { a.Call(80, {Int(0), Int(1)}).Pop().Call(82, {}).Pop(); }, 82, 1,
@@ -170,7 +157,7 @@ TEST(Interrupt, EachCallerResumesAtItsStep) {
     gRCMenuSnapshot.pc = -1;
     gRCMenuButtonSnapshot.count = 0;
 
-    if (c.trigger == Caller::kButton) t.TapKey(kKeyA);
+    if (c.trigger == Caller::kButton) t.Tap(kKeyA);
     if (c.trigger == Caller::kRightClick) t.TapButton(1);
     if (c.trigger == Caller::kItself) t.Pass();
     // The snapshot holds the game at the interrupted host call.
@@ -230,18 +217,18 @@ TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
   t.Reach(1);
   gScript->intVars[1] = 1;
   t.WaitFor(44, 2);
-  t.TapKey(kKeyA);
+  t.Tap(kKeyA);
   t.WaitFor(44, 2);
   EXPECT_EQ(InterruptTest::ScriptName(), "NEST");
-  t.TapKey(kKeyA);  // the button again, at the button script's own page wait
+  t.Tap(kKeyA);  // the button again, at the button script's own page wait
   EXPECT_EQ(InterruptTest::ScriptName(), "NEST");
   EXPECT_EQ(gScript->callTop, 1);
   EXPECT_EQ(gSystemState.commandStackTop, 1);
   t.WaitFor(44, 2);
-  t.TapKey(plat::key::kReturn);  // the inner page ends; the inner script returns to the outer wait
+  t.Tap(plat::key::kReturn);  // the inner page ends; the inner script returns to the outer wait
   t.h.RunUntil([] { return gScript->callTop == 0 && gCommand.commandNumber == 44 && gCommand.step == 2; }, 200);
   EXPECT_EQ(InterruptTest::ScriptName(), "NEST");
-  t.TapKey(plat::key::kReturn);
+  t.Tap(plat::key::kReturn);
   t.h.RunUntil([] { return gScript->callTop == -1 && gCommand.commandNumber == 44 && gCommand.step == 2; }, 200);
   EXPECT_EQ(InterruptTest::ScriptName(), "INIT");
   EXPECT_EQ(gSystemState.commandStackTop, -1);
@@ -251,7 +238,7 @@ TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
     SCOPED_TRACE(callStack ? "call stack full" : "saved-command stack full");
     (callStack ? gScript->callTop : gSystemState.commandStackTop) = 7;
     gSystemState.settings.rclickEnabled = 1;
-    t.TapKey(kKeyA);
+    t.Tap(kKeyA);
     t.TapButton(1);
     EXPECT_EQ(InterruptTest::ScriptName(), "INIT");
     EXPECT_EQ(gCommand.commandNumber, 44);
@@ -261,7 +248,7 @@ TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
     EXPECT_EQ(gScene, gNormalScene);
     (callStack ? gScript->callTop : gSystemState.commandStackTop) = -1;
   }
-  t.TapKey(plat::key::kReturn);
+  t.Tap(plat::key::kReturn);
   t.h.RunUntil([] { return gScript->intVars[0] == 2; }, 200);
   EXPECT_TRUE(t.h.BoxTexts().empty());
 }
@@ -291,7 +278,7 @@ TEST(Interrupt, AScriptThatCannotBeLoadedIsRolledBack) {
     int32_t depth = gScript->operandTop;
     TLayerSet* scene = gScene;
     if (c.button) {
-      t.TapKey(kKeyA);
+      t.Tap(kKeyA);
     } else {
       t.TapButton(1);
     }
@@ -305,7 +292,7 @@ TEST(Interrupt, AScriptThatCannotBeLoadedIsRolledBack) {
     EXPECT_EQ(gClickableMap, &gNormalClickableMap);
     EXPECT_EQ(gCommand.commandNumber, 44);
     EXPECT_EQ(gCommand.step, 2);
-    t.TapKey(plat::key::kReturn);
+    t.Tap(plat::key::kReturn);
     t.Reach(2);
     if (!c.button) {
       // 102 whose menu cannot be loaded finishes with 0 after the same boxes.
@@ -347,7 +334,7 @@ TEST(Interrupt, EndingTheMenuShowsTheSceneAsLastShown) {
   static int menuDraws = 0;
   gScreenParts.choiceMenuItemCount = [] { return 1; };
   gScreenParts.drawChoiceMenu = [] { ++menuDraws; };
-  t.h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, 110, 110, 0});
+  t.Move(110, 110);
   t.TapButton(0);
   t.Reach(2);
   gScreenParts = DefaultScreenParts();
