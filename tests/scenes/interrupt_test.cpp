@@ -412,4 +412,41 @@ TEST(Interrupt, TheRightClickRule) {
   }
 }
 
+// With the menu off a right click hides the windows; each unhide input brings them back, other
+// keys leave them hidden.
+TEST(Interrupt, TheUnhideInputs) {
+  InterruptTest t;
+  t.SetUp();
+  t.Start({InterruptTest::Scene(), [](Assembler& a) { PageWait(a); }});
+  t.Reach(1);
+  gScript->intVars[1] = 1;
+  t.WaitFor(44, 2);
+  gSystemState.settings.rclickEnabled = 0;
+  struct Input {
+    const char* name;
+    int button;  // -1: the key
+    uint8_t key;
+    bool unhides;
+  };
+  const Input inputs[] = {
+      {"A", -1, kKeyA, false},           {"Up", -1, plat::key::kUp, false},
+      {"left button", 0, 0, true},       {"right button", 1, 0, true},
+      {"Return", -1, plat::key::kReturn, true}, {"keypad Enter", -1, plat::key::kNumpadEnter, true},
+      {"Space", -1, plat::key::kSpace, true},   {"left Shift", -1, plat::key::kLeftShift, true},
+      {"right Shift", -1, plat::key::kRightShift, true}, {"Escape", -1, plat::key::kEscape, true},
+  };
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    if (gCommand.step != 5) t.TapButton(1);
+    ASSERT_EQ(gCommand.step, 5);
+    if (in.button >= 0) {
+      t.TapButton(in.button);
+    } else {
+      t.Tap(in.key);
+    }
+    EXPECT_EQ(gCommand.step, in.unhides ? 2 : 5);
+    EXPECT_EQ(gCommand.commandNumber, 44);
+  }
+}
+
 }  // namespace
