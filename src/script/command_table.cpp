@@ -228,6 +228,7 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {70, 3},   // ClickableMap
     {79, 4},   // ChoiceMenu
     {82, 3},   // BackLog
+    {102, 2},  // JumpRClickProcess
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
     {141, 3},  // ChoiceMenuWithTimer
