@@ -244,6 +244,8 @@ TEST_F(GameStateTest, RichStateCapturesRestoresAndCapturesTheSame) {
   EXPECT_STREQ(b.record->machine.scriptName, "INIT");
 }
 
+// The demo game is built only where the demo is (not in the ThreadSanitizer tree).
+#ifdef DEMO_GAME
 TEST_F(GameStateTest, DemoAtItsFirstPageWaitRoundTrips) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DEMO_GAME)) {
     if (!entry.is_regular_file()) continue;
@@ -262,6 +264,7 @@ TEST_F(GameStateTest, DemoAtItsFirstPageWaitRoundTrips) {
   EXPECT_EQ(std::string(gMsgBoxes.at(0).pageText.View()), page);
   EXPECT_EQ(gCommand.step, kMessageFlowWaitClick);
 }
+#endif
 
 // A record of one window, restored, for the cases of the grey-level flag.
 TEST_F(GameStateTest, GreyLevelFlagOneOnlyRestoresGreyGlyphs) {
