@@ -413,7 +413,7 @@ TEST(Movie, TheCloseQuestionShowsOverTheLastFrameInTheWindow) {
 }
 
 TEST(Movie, PlayAndSkipCyclesAndAShutdownMidMovieLeaveNothing) {
-  int threadsBefore = ThreadCount();
+  int threadsBefore = 0;
   MovieGame g;
   g.Add(kMpeg1);
   ASSERT_TRUE(g.Start(kMpeg1.file));
@@ -426,6 +426,8 @@ TEST(Movie, PlayAndSkipCyclesAndAShutdownMidMovieLeaveNothing) {
     input.Release(plat::key::kReturn);
     g.RunToEnd(n);
     ASSERT_EQ(g.Result(), 1) << n;
+    // Counted once a movie has come and gone: a sanitizer's runtime starts a thread of its own.
+    if (n == 1) threadsBefore = ThreadCount();
     g.PlayAgain();
   }
   g.RunToMovie();
