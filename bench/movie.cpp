@@ -1,12 +1,14 @@
 // Movies: the decode and stretch of one 640 x 480 MPEG-1 picture to the 800 x 600 BGR24 client
 // frame, against memcpy of that frame; then a 3 s 640 x 480 30 fps movie with sound played
 // through the player in real time (window and sound output headless), with the main thread's CPU
-// time per pass (besides the wait) and the process's CPU share as counters.
+// time per pass (besides the wait), the process's CPU share and how late the latest frame came
+// against the 30 fps timeline of the first as counters.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -107,6 +109,16 @@ class RealTimeMovie {
   plat::WindowHandle window() const { return window_; }
   plat::SoundDevice* device() { return device_.get(); }
   size_t FramesShown() const { return windows_.Find(window_)->movieFrames.size(); }
+  // How far the latest frame came after its place at 30 fps from the first one, in ms.
+  double LatestFrameMs() const {
+    const auto& frames = windows_.Find(window_)->movieFrames;
+    double latest = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      double late = static_cast<double>(frames[i].tick - frames[0].tick) - static_cast<double>(i) * 1000.0 / 30;
+      latest = std::max(latest, late);
+    }
+    return latest;
+  }
 
  private:
   using Backend = plat::Backend;
@@ -149,6 +161,7 @@ void BM_PlayMovieRealTime(benchmark::State& state) {
     state.counters["main_ms_per_pass"] = mainCpu * 1000 / passes;
     state.counters["cpu_share_pct"] = 100 * cpu / wall;
     state.counters["frames_shown"] = static_cast<double>(output.FramesShown());
+    state.counters["latest_frame_ms"] = output.LatestFrameMs();
     state.counters["seconds"] = wall;
   }
 }
