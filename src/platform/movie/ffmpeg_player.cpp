@@ -10,14 +10,14 @@
 // go of the mutex. The refill thread wakes on the sound buffer's position notifications, like a
 // streaming channel's. Stop sets the stop flag, stops the buffer (which wakes the refill), wakes
 // the decode thread and joins both holding no lock.
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,7 +42,7 @@ constexpr size_t kMaxQueuedFrames = 10;
 constexpr size_t kHardMaxQueuedFrames = 40;
 // Two seconds of sound ahead.
 constexpr size_t kMaxQueuedSamples = size_t{kMixRate} * kMixChannels * 2;
-// The sound buffer: a quarter second of whole frames in each half, refilled one half ahead.
+// The sound buffer: a quarter second, its halves of whole frames, refilled one half ahead.
 constexpr uint32_t kSoundBytes = kMixRate / 8 * 8;
 constexpr uint32_t kHalfBytes = kSoundBytes / 2;
 constexpr uint32_t kHalfFrames = kHalfBytes / 4;
