@@ -23,7 +23,8 @@ bool gTerminating = false;
 
 // What the window shows under a new form: a playing movie's frame, the form below, or the
 // screen image.
-void CopyPictureUnder(TDIBSurface& under, int32_t width, int32_t height, const plat::ImageView* movie) {
+void CopyPictureUnder(TDIBSurface& under, int32_t width, int32_t height,
+                      const plat::ImageView* movie) {
   const TDIBSurface* shown = gPictures.empty() ? gScreen : gPictures.back();
   // Black until the screen image exists, as a window with nothing drawn yet.
   under.Create(width, height, 24);

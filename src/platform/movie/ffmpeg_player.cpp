@@ -387,7 +387,8 @@ void FfmpegPlayer::PushFrame(const AVFrame* picture) {
   if (!ScaleMoviePicture(scaler_, *picture, frame.pixels.data())) return;
   int64_t pts = picture->best_effort_timestamp;
   AVRational base = format_->streams[videoStream_]->time_base;
-  frame.timeUs = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, base, AVRational{1, 1000000}) - startUs_;
+  frame.timeUs =
+      pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, base, AVRational{1, 1000000}) - startUs_;
   frame.timeUs = std::max<int64_t>(frame.timeUs, 0);
   frame.durationUs = frameDurationUs_;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -405,8 +406,8 @@ void FfmpegPlayer::PushSound(const AVFrame* samples) {
   if (capacity <= 0) return;
   std::vector<int16_t> out(static_cast<size_t>(capacity) * kMixChannels);
   uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.data())};
-  int n = swr_convert(resampler_, planes, capacity, const_cast<const uint8_t**>(samples->extended_data),
-                      samples->nb_samples);
+  int n = swr_convert(resampler_, planes, capacity,
+                      const_cast<const uint8_t**>(samples->extended_data), samples->nb_samples);
   if (n > 0) PushSamples(out.data(), n);
 }
 

@@ -368,7 +368,9 @@ void SdlWindows::ShowMovieFrame(WindowHandle window, const ImageView& frame) {
     w->movieHeight = frame.height;
   }
   SDL_UpdateTexture(w->movie, nullptr, frame.bits, frame.stride);
-  w->movieFrame.assign(frame.bits, frame.bits + static_cast<size_t>(frame.stride) * static_cast<size_t>(frame.height));
+  // Kept for a box that opens over the movie.
+  const size_t bytes = static_cast<size_t>(frame.stride) * static_cast<size_t>(frame.height);
+  w->movieFrame.assign(frame.bits, frame.bits + bytes);
   w->movieStride = frame.stride;
   w->movieShown = true;
   w->repaint = true;
