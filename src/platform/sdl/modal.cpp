@@ -126,4 +126,11 @@ void SdlWindows::SetTextInput(WindowHandle window, bool on, const Rect& area) {
   SDL_StartTextInput();
 }
 
+std::string SdlWindows::ClipboardText() {
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
 }  // namespace plat::sdl

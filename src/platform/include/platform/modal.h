@@ -52,6 +52,8 @@ class ModalEvents {
   // Turns text input (and an input method's composition) on or off; `area` is the rectangle of
   // the field in client coordinates, where a composition window may show.
   virtual void SetTextInput(WindowHandle window, bool on, const Rect& area) = 0;
+  // The clipboard's text in UTF-8; empty when it holds none.
+  virtual std::string ClipboardText() = 0;
   // Called when the last form closes: the game's input forgets what it held.
   virtual void ForgetGameInput() = 0;
 };
