@@ -11,6 +11,7 @@
 #include "engine_harness.h"
 #include "forms/edit_field.h"
 #include "forms/name_entry_dialog.h"
+#include "forms/name_entry_form.h"
 #include "graphics/glyph_renderer.h"
 #include "platform/encoding.h"
 #include "script/qsb_machine.h"
@@ -316,6 +317,53 @@ TEST_F(NameEntryCommandTest, ABadNameShowsItsBoxOverTheDialog) {
   EXPECT_EQ(h.platform.windows.PendingModalEvents(), 0u);
   EXPECT_EQ(Var(0), S("山田") + '\0');
   EXPECT_EQ(Var(1), S("太郎") + '\0');
+}
+
+TEST_F(NameEntryCommandTest, ThePointerFocusesPressesAndSelects) {
+  FakeGlyphSource glyphs;
+  ASSERT_TRUE(h.Start());
+  h.platform.UseModalPump(true);
+  std::strcpy(gDefaultFamilyName, S("山田").c_str());
+  std::strcpy(gDefaultGivenName, "ab");
+  TNameEntryForm form(800, 600);
+  ASSERT_TRUE(form.HasFace());
+  form.Open();
+  EXPECT_EQ(form.Focus(), TNameEntryForm::kFamilyField);
+  EXPECT_TRUE(h.platform.windows.TextInputOn());
+  auto mouse = [&](ModalEventType type, const TSurfaceRect& r, int32_t dx, bool down = false) {
+    ModalEvent e;
+    e.type = type;
+    e.down = down;
+    e.x = r.x + dx;
+    e.y = r.y + r.h / 2;
+    return form.Handle(e);
+  };
+  const TSurfaceRect given = form.ControlRect(TNameEntryForm::kGivenField);
+  // Pressed at the field's left edge and dragged to its right: the whole text selected.
+  mouse(ModalEventType::kMouseButton, given, 1, true);
+  mouse(ModalEventType::kMouseMove, given, given.w - 2);
+  mouse(ModalEventType::kMouseButton, given, given.w - 2, false);
+  EXPECT_EQ(form.Focus(), TNameEntryForm::kGivenField);
+  EXPECT_EQ(form.Field(TNameEntryForm::kGivenField).Anchor(), 0);
+  EXPECT_EQ(form.Field(TNameEntryForm::kGivenField).Caret(), 2);
+  // The candidates of the input method follow the caret.
+  EXPECT_EQ(h.platform.windows.TextInputArea().left, form.Field(TNameEntryForm::kGivenField).CaretRect().x);
+  ModalEvent typed{.type = ModalEventType::kText, .text = "z"};
+  form.Handle(typed);
+  EXPECT_EQ(form.EditText(name_entry::kGivenEdit), "z");
+  // A click on "デフォルトに戻す" puts the defaults back; a button has no text input.
+  const TSurfaceRect defaults = form.ControlRect(TNameEntryForm::kDefaultsButton);
+  mouse(ModalEventType::kMouseButton, defaults, 5, true);
+  mouse(ModalEventType::kMouseButton, defaults, 5, false);
+  EXPECT_EQ(form.EditText(name_entry::kGivenEdit), "ab");
+  EXPECT_EQ(form.Focus(), TNameEntryForm::kDefaultsButton);
+  EXPECT_FALSE(h.platform.windows.TextInputOn());
+  // Pressed on OK and released elsewhere is no click.
+  const TSurfaceRect ok = form.ControlRect(TNameEntryForm::kOkButton);
+  mouse(ModalEventType::kMouseButton, ok, 5, true);
+  mouse(ModalEventType::kMouseButton, defaults, -20, false);
+  EXPECT_FALSE(form.Closed());
+  EXPECT_TRUE(h.platform.boxes.Boxes().empty());
 }
 
 // Command 113 with the recording shell.
