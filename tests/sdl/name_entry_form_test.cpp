@@ -4,33 +4,20 @@
 
 #include <cstring>
 
-#include "base/message_box.h"
-#include "forms/message_form.h"
 #include "platform/encoding.h"
-#include "platform/glyphs.h"
-#include "sdl_fixture.h"
-#include "shell/window.h"
+#include "sdl_form_fixture.h"
 
 namespace {
 
 std::string S(const char* utf8) { return plat::Utf8ToSjis(utf8); }
 
-class SdlNameEntryTest : public SdlTest {
+class SdlNameEntryTest : public SdlFormWindowTest {
  protected:
   void SetUp() override {
-    SdlTest::SetUp();
-    if (plat::ResolveFace(SJ("ＭＳ Ｐゴシック")).path.empty()) GTEST_SKIP() << "no Japanese face";
-    ASSERT_TRUE(main.Create("CRVN", "Corvane", kStyle, 0, 0, 800, 600));
-    plat::windows().Show(main.handle, plat::ShowCommand::kShow);
-    gMainWindow = &main;
-    SetInWindowBoxes(ShowMessageForm);
+    SdlFormWindowTest::SetUp();
     std::strcpy(gDefaultFamilyName, S("山田").c_str());
     std::strcpy(gDefaultGivenName, S("太郎").c_str());
     gEnteredFamilyName[0] = gEnteredGivenName[0] = '\0';
-  }
-  void TearDown() override {
-    SetInWindowBoxes(nullptr);
-    gMainWindow = nullptr;
   }
   void Tap(SDL_Scancode scancode, uint16_t mod = KMOD_NONE) {
     for (bool down : {true, false}) {
@@ -58,8 +45,6 @@ class SdlNameEntryTest : public SdlTest {
     std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
     SDL_PushEvent(&e);
   }
-
-  TMainWindow main;
 };
 
 TEST_F(SdlNameEntryTest, ACompositionCommitsAsShiftJisAndKeepsItsKeys) {
