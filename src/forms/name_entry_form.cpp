@@ -1,5 +1,7 @@
 #include "forms/name_entry_form.h"
 
+#include <algorithm>
+
 #include "base/message_box.h"
 #include "forms/form_look.h"
 #include "graphics/dib_surface.h"

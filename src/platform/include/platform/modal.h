@@ -49,8 +49,8 @@ class ModalEvents {
   virtual ~ModalEvents() = default;
   // The next event, waiting at most `timeoutMs`; false when none came in that time.
   virtual bool WaitEvent(ModalEvent& event, uint32_t timeoutMs) = 0;
-  // Turns text input (and an input method's composition) on or off; `area` is the rectangle of
-  // the field in client coordinates, where a composition window may show.
+  // Turns text input (and an input method's composition) on or off; `area` is the caret's
+  // rectangle in client coordinates, where the candidates of an input method show.
   virtual void SetTextInput(WindowHandle window, bool on, const Rect& area) = 0;
   // The clipboard's text in UTF-8; empty when it holds none.
   virtual std::string ClipboardText() = 0;
