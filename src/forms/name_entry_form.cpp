@@ -108,10 +108,7 @@ void TNameEntryForm::EndDialog(int32_t result) {
 void TNameEntryForm::Press(int32_t control) {
   const int32_t id = control == kDefaultsButton ? name_entry::kDefaults : name_entry::kOk;
   // The check and confirmation boxes take no text.
-  if (textInputOn_) {
-    plat::Current().modal->SetTextInput(MainWindowHandle(), false, plat::Rect{});
-    textInputOn_ = false;
-  }
+  StopTextInput();
   NameEntryDialogProc(*this, NameEntryMessage::kCommand, id);
 }
 
@@ -173,13 +170,18 @@ bool TNameEntryForm::HandleButton(const plat::ModalEvent& event) {
   if (event.button != 0) return false;
   const int32_t at = ControlAt(event.x, event.y);
   if (event.down) {
-    if (at == kFamilyField || at == kGivenField) {
-      const bool extend = at == focus_ && (event.modifiers & plat::modifier::kShift) != 0;
+    if (at < 0) return false;
+    const bool extend = at == focus_ && (event.modifiers & plat::modifier::kShift) != 0;
+    if (at != focus_) {
+      // A composition stays with its field: it ends there, and the input method starts afresh.
+      if (TEditField* left = FocusedField()) left->SetComposition({}, 0);
+      StopTextInput();
       focus_ = at;
-      FocusedField()->PlaceCaretAt(event.x, extend);
+    }
+    if (TEditField* field = FocusedField()) {
+      field->PlaceCaretAt(event.x, extend);
       selecting_ = true;
-    } else if (at >= 0) {
-      focus_ = at;
+    } else {
       pressed_ = at;
     }
     return true;
@@ -237,8 +239,7 @@ void TNameEntryForm::UpdateTextInput() {
   plat::ModalEvents& feed = *plat::Current().modal;
   const TEditField* field = FocusedField();
   if (!field) {
-    if (textInputOn_) feed.SetTextInput(MainWindowHandle(), false, plat::Rect{});
-    textInputOn_ = false;
+    StopTextInput();
     return;
   }
   const TSurfaceRect caret = field->CaretRect();
@@ -246,6 +247,11 @@ void TNameEntryForm::UpdateTextInput() {
   textInputOn_ = true;
   textInputArea_ = caret;
   feed.SetTextInput(MainWindowHandle(), true, plat::Rect{caret.x, caret.y, caret.x + caret.w, caret.y + caret.h});
+}
+
+void TNameEntryForm::StopTextInput() {
+  if (textInputOn_) plat::Current().modal->SetTextInput(MainWindowHandle(), false, plat::Rect{});
+  textInputOn_ = false;
 }
 
 void TNameEntryForm::DrawButton(TDIBSurface& canvas, Control control, std::string_view label) {

@@ -54,6 +54,7 @@ class TNameEntryForm final : public TForm, public TNameEntryWindow {
   int32_t ControlAt(int32_t x, int32_t y) const;
   // Text input is on only while an edit has the focus, its candidates at the caret.
   void UpdateTextInput();
+  void StopTextInput();
   void DrawButton(TDIBSurface& canvas, Control control, std::string_view label);
 
   TGlyphRenderer text_;

@@ -339,8 +339,13 @@ TEST_F(NameEntryCommandTest, ThePointerFocusesPressesAndSelects) {
     return form.Handle(e);
   };
   const TSurfaceRect given = form.ControlRect(TNameEntryForm::kGivenField);
-  // Pressed at the field's left edge and dragged to its right: the whole text selected.
+  ModalEvent composing{.type = ModalEventType::kPreedit, .text = "や"};
+  form.Handle(composing);
+  EXPECT_TRUE(form.Field(TNameEntryForm::kFamilyField).Composing());
+  // Pressed at the field's left edge and dragged to its right: the whole text selected; the
+  // composition in the other field ends.
   mouse(ModalEventType::kMouseButton, given, 1, true);
+  EXPECT_FALSE(form.Field(TNameEntryForm::kFamilyField).Composing());
   mouse(ModalEventType::kMouseMove, given, given.w - 2);
   mouse(ModalEventType::kMouseButton, given, given.w - 2, false);
   EXPECT_EQ(form.Focus(), TNameEntryForm::kGivenField);

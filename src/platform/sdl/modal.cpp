@@ -85,6 +85,7 @@ bool SdlWindows::TranslateModal(const SDL_Event& e, ModalEvent& out) {
       out.window = FromId(e.button.windowID);
       out.button = ButtonIndex(e.button.button);
       out.down = e.type == SDL_MOUSEBUTTONDOWN;
+      out.modifiers = Modifiers(static_cast<uint16_t>(SDL_GetModState()));
       out.x = e.button.x;
       out.y = e.button.y;
       return out.button >= 0;

@@ -18,7 +18,7 @@ enum class ModalEventType : uint8_t {
   kText,         // committed text in UTF-8
   kPreedit,      // text being composed, in UTF-8, with the cursor at byte `cursor`
   kMouseMove,    // x, y in client coordinates
-  kMouseButton,  // button (0 left, 1 right, 2 middle, 3 fourth), down, x, y
+  kMouseButton,  // button (0 left, 1 right, 2 middle, 3 fourth), down, x, y, modifiers
   kPaint,        // the window lost its picture and must be shown again
   kClose,        // the user asked to close the window
   kTerminate,    // the system asks the program to end; the main loop hears it too
