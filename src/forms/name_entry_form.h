@@ -26,9 +26,6 @@ class TNameEntryForm final : public TForm, public TNameEntryWindow {
   const TEditField& Field(Control control) const { return control == kFamilyField ? family_ : given_; }
   // A control's rectangle in client coordinates, for tests and the pointer.
   TSurfaceRect ControlRect(Control control) const { return rects_[static_cast<size_t>(control)]; }
-  // Pixels of one horizontal and one vertical dialog unit, times 4 and 8: the face's base units.
-  int32_t BaseUnitX() const { return baseX_; }
-  int32_t BaseUnitY() const { return baseY_; }
 
   // Runs the dialog procedure's opening and places the focus; the form is then ready to run.
   void Open();
@@ -60,6 +57,7 @@ class TNameEntryForm final : public TForm, public TNameEntryWindow {
   TGlyphRenderer text_;
   TGlyphRenderer caption_;
   bool hasFace_ = false;
+  // The face's base units: a dialog unit is a quarter of baseX_ wide and an eighth of baseY_ high.
   int32_t baseX_ = 6;
   int32_t baseY_ = 12;
   TSurfaceRect bounds_;
