@@ -1,6 +1,7 @@
 // Per-frame cost of the six blends over an 800 x 600 x 24 view, as ratios to memcpy of one such
-// surface (the destination's bytes) and to pixman's nearest composite on the same frame; and the
-// PNG reader against libpng's plain decode of the same file.
+// surface (the destination's bytes), beside a three-stream copy (the memory floor), to pixman's
+// nearest composite on the same frame and to pixman's own 32-bit fast path; and the PNG reader
+// against libpng's plain decode of the same file.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <pixman.h>
@@ -43,6 +44,22 @@ void BM_Memcpy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Memcpy);
+
+// The memory floor of a blend that reads two images and writes a third: three streams of the
+// frame's size, two read and one written, with one operation per byte (which the compiler
+// vectorises).
+void BM_ThreeStreams(benchmark::State& state) {
+  Frame& f = F();
+  const size_t n = f.d.Header().sizeImage;
+  for (auto _ : state) {
+    uint8_t* __restrict d = f.d.Bits();
+    const uint8_t* __restrict a = f.a.Bits();
+    const uint8_t* __restrict b = f.b.Bits();
+    for (size_t i = 0; i < n; ++i) d[i] = a[i] ^ b[i];
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ThreeStreams);
 
 void BM_MaskBlend(benchmark::State& state) {
   Frame& f = F();
@@ -140,6 +157,26 @@ void BM_PixmanAddSolid(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanAddSolid);
 
+// pixman's own fast path for the same kind of work: OVER of an a8r8g8b8 source through an a8
+// mask onto an a8r8g8b8 destination, 800 x 600 (the 24-bit rows above reach only its general
+// path).
+void BM_PixmanOverA8Mask(benchmark::State& state) {
+  std::vector<uint32_t> dst(size_t(kW) * kH), src(dst.size());
+  std::vector<uint8_t> mask(size_t(kW) * kH);
+  std::mt19937 rng(2);
+  for (uint32_t& p : src) p = rng() | 0xFF000000u;
+  for (uint32_t& p : dst) p = rng() | 0xFF000000u;
+  for (uint8_t& m : mask) m = uint8_t(rng());
+  pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, dst.data(), kW * 4);
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, src.data(), kW * 4);
+  pixman_image_t* m =
+      pixman_image_create_bits(PIXMAN_a8, kW, kH, reinterpret_cast<uint32_t*>(mask.data()), kW);
+  for (auto _ : state)
+    pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, kW, kH);
+  pixman_image_unref(d), pixman_image_unref(s), pixman_image_unref(m);
+}
+BENCHMARK(BM_PixmanOverA8Mask);
+
 // An 800 x 600 RGB picture with smooth areas and noise, written by SavePNG into memory.
 std::vector<char>& PngFile() {
   static std::vector<char>* file = [] {
@@ -205,7 +242,15 @@ class RatioReporter : public FastestTimesReporter {
     auto t = [&](const char* name) { return Time(name); };
     double memcpyNs = t("BM_Memcpy");
     std::printf("\nmemcpy of one 800x600x24 surface: %.4f ms\n", memcpyNs / 1e6);
-    std::printf("%-24s %10s %10s %28s %10s\n", "blend", "ms", "x memcpy", "pixman peer", "x pixman");
+    if (t("BM_ThreeStreams"))
+      std::printf("three streams (read two, write one): %.4f ms = %.2f x memcpy\n",
+                  t("BM_ThreeStreams") / 1e6, t("BM_ThreeStreams") / memcpyNs);
+    if (t("BM_PixmanOverA8Mask"))
+      std::printf("pixman OVER a8r8g8b8 through a8, its fast path: %.4f ms = %.2f x memcpy\n",
+                  t("BM_PixmanOverA8Mask") / 1e6, t("BM_PixmanOverA8Mask") / memcpyNs);
+    std::printf("%-24s %10s %10s %28s %10s %12s\n", "blend", "ms", "x memcpy", "pixman peer",
+                "x pixman", "x fast path");
+    double fastPath = t("BM_PixmanOverA8Mask");
     struct Row {
       const char* name;
       const char* peer;
@@ -219,8 +264,9 @@ class RatioReporter : public FastestTimesReporter {
                 {"BM_PlainMaskBlend", "BM_PixmanOverComponentMask"}};
     for (const Row& r : rows) {
       if (!t(r.name)) continue;
-      std::printf("%-24s %10.4f %10.2f %28s %10.2f\n", r.name + 3, t(r.name) / 1e6,
-                  t(r.name) / memcpyNs, r.peer + 3, t(r.peer) ? t(r.name) / t(r.peer) : 0.0);
+      std::printf("%-24s %10.4f %10.2f %28s %10.2f %12.2f\n", r.name + 3, t(r.name) / 1e6,
+                  t(r.name) / memcpyNs, r.peer + 3, t(r.peer) ? t(r.name) / t(r.peer) : 0.0,
+                  fastPath ? t(r.name) / fastPath : 0.0);
     }
     if (t("BM_LoadPNG") && t("BM_LibpngDecode"))
       std::printf("LoadPNG 800x600 RGB: %.3f ms, %.2f x libpng's plain decode (%.3f ms)\n",

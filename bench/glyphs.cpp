@@ -14,6 +14,7 @@
 
 #include "graphics/msg_box.h"
 #include "platform/encoding.h"
+#include "fastest_reporter.h"
 #include "memcpy_screen.h"
 
 namespace {
@@ -82,6 +83,19 @@ void BM_PageNewSize(benchmark::State& state) {
 }
 BENCHMARK(BM_PageNewSize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The warm page as a ratio to one copy of the screen, from the fastest repetitions (both timed
+// in microseconds).
+class PageReporter : public FastestTimesReporter {
+ public:
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    double page = Time("BM_PageWarm"), copy = Time("BM_MemcpyScreen");
+    if (page && copy)
+      std::printf("warm page: %.3f ms = %.1f x memcpy of the screen (%.4f ms)\n", page / 1e3,
+                  page / copy, copy / 1e3);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,8 +106,5 @@ int main(int argc, char** argv) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("cold first page: %d characters in %.2f ms\n", chars, ms);
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunWithReporter<PageReporter>(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
+#include "xvfb_rerun.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ double CpuSeconds() {
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void RerunUnderXvfb(char** argv) {
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("BENCH_IDLE_CHILD")) return;
-  setenv("BENCH_IDLE_CHILD", "1", 1);
-  std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                             const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x1024x24")};
-  for (char** a = argv; *a; ++a) args.push_back(*a);
-  args.push_back(nullptr);
-  execvp("xvfb-run", args.data());
-  std::fprintf(stderr, "xvfb-run not found; using the offscreen driver\n");
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "scenes/wait_icons.h"
 #include "script/system_state.h"
 #include "memcpy_screen.h"
+#include "screen_images.h"
 
 namespace {
 
@@ -30,21 +31,9 @@ std::string HalfPage() {
   return text;
 }
 
-// The screen images and the normal scene as the start-up makes them, one window with half a
-// page on it.
-struct Engine {
-  TDIBSurface screen, work, old, clean;
-  TLayerSet scene;
+// One window with half a page on it over the screen images.
+struct Engine : ScreenImages {
   Engine() {
-    for (TDIBSurface* s : {&screen, &work, &old, &clean}) s->Create(800, 600, 24);
-    work.FillRect(0, 0, 800, 600, 40, 60, 80);
-    gScreen = &screen;
-    gWorkSurface = &work;
-    gOldScreen = &old;
-    gCleanSurface = &clean;
-    scene.Attach(&screen, &work, &old);
-    gNormalScene = gScene = &scene;
-    ResetSystemState();
     gMsgBoxes = std::vector<TMsgBox>(1);
     gSystemState.msgBoxCount = 1;
     TMsgBox& box = gMsgBoxes[0];
@@ -63,11 +52,7 @@ struct Engine {
       if (r == kNextCharNewPage) box.OnNewPage();
     }
   }
-  ~Engine() {
-    gMsgBoxes.clear();
-    gScreen = gWorkSurface = gOldScreen = gCleanSurface = nullptr;
-    gNormalScene = gScene = nullptr;
-  }
+  ~Engine() { gMsgBoxes.clear(); }
 };
 
 void BM_RebuildHalfPage(benchmark::State& state) {

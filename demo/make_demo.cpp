@@ -12,6 +12,8 @@
 
 #include "graphics/dib_surface.h"
 #include "base/message_box.h"
+#include "backlog.h"
+#include "choices.h"
 #include "clickable_map.h"
 #include "common_data.h"
 #include "qsb_assembler.h"
@@ -207,7 +209,7 @@ void CrossFade(Assembler& a, int32_t ticks) { a.Call(26, {Int(0), Int(ticks), Bo
 // twinkling star, and the whole picture darkened and brightened again.
 void SceneSteps(Assembler& a) {
   a.LineMarker(10);
-  a.Call(16, {Int(4)}).Pop().Call(17, {Int(3)}).Pop();
+  a.Call(16, {Int(6)}).Pop().Call(17, {Int(5)}).Pop();  // layers 4, 5 and chips 3, 4: the backlog
   a.Call(19, {Int(0), Text("CHRMASK")}).Pop();
   a.Call(19, {Int(1), Text("RULE")}).Pop();
   a.Call(19, {Int(2), Text("SPARKMASK")}).Pop();
@@ -247,7 +249,7 @@ void SceneSteps(Assembler& a) {
 // purple shadow; the page-wait icons (0, and 2 in auto mode) at its lower right are the star's
 // four 32 x 32 cells of layer 0, masked by its chip.
 void SetUpMessageWindow(Assembler& a) {
-  a.Call(29, {Int(1)}).Pop();
+  a.Call(29, {Int(2)}).Pop();  // window 1 shows the backlog
   a.Call(30, {Int(0), Text(SJ(u8"ＭＳ ゴシック")), Int(24), Int(400)}).Pop();
   a.Call(31, {Int(0), Int(0), Int(0), Int(0)}).Pop();
   a.Call(32, {Int(0), Int(1)}).Pop();   // grey-level glyphs
@@ -321,8 +323,11 @@ Assembler InitScript() {
   Wait(a, 1000);
   SceneSteps(a);
   a.LineMarker(20);
+  StartFirstPage(a);
   ShowMessages(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
+  OfferBackLog(a, 4, 3, kVoiceChannel);
+  ChoiceSteps(a);
   ChimeOnClick(a);
   ClickableMapSteps(a);
   // Full screen for a moment, then back to the window.
@@ -359,7 +364,7 @@ int main(int argc, char** argv) {
   mkdir((folder + "snd").c_str(), 0755);
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
-            WriteClickableMapAssets(folder);
+            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteChoiceImages(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
     return 1;

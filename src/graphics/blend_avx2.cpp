@@ -41,6 +41,8 @@ struct Avx2 {
   static T Or(T a, T b) { return _mm256_or_si256(a, b); }
   static T AddSat8(T a, T b) { return _mm256_adds_epu8(a, b); }
   static T SubSat8(T a, T b) { return _mm256_subs_epu8(a, b); }
+  // The even bytes of a (whose odd bytes are 0) with the odd bytes of b, in one blend.
+  static T MergeOdd(T a, T b) { return _mm256_blendv_epi8(a, b, Set16(0xFF00)); }
 };
 
 constexpr TBlendKernels kAvx2Kernels = MakeKernels<Avx2>();

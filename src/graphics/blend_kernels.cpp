@@ -1,5 +1,7 @@
 #include "graphics/blend_kernels.h"
 
+#include "platform/pixel_rows.h"
+
 namespace blend {
 namespace plain {
 namespace {
@@ -53,9 +55,7 @@ constexpr TBlendKernels kPlainKernels{plain::MaskBlend,     plain::CrossFade,
 
 TBlendIsa BestIsa() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return TBlendIsa::kAvx2;
-  return TBlendIsa::kSse2;  // part of every x86-64 processor
+  return plat::CpuHasAvx2() ? TBlendIsa::kAvx2 : TBlendIsa::kSse2;  // SSE2: every x86-64
 #else
   return TBlendIsa::kPlain;
 #endif

@@ -34,7 +34,7 @@ inline typename V::T LerpSplit(typename V::T base, typename V::T other, typename
   typename V::T baseOdd = V::And(base, high);
   typename V::T odd = V::Sub16(V::Add16(baseOdd, V::MulhiU16(V::And(other, high), kOdd)),
                                V::MulhiU16(baseOdd, kOdd));
-  return V::Or(V::Shr8(even), V::And(odd, high));
+  return V::MergeOdd(V::Shr8(even), odd);
 }
 
 // k per byte, 0..255.

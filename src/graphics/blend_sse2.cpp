@@ -25,6 +25,8 @@ struct Sse2 {
   static T Or(T a, T b) { return _mm_or_si128(a, b); }
   static T AddSat8(T a, T b) { return _mm_adds_epu8(a, b); }
   static T SubSat8(T a, T b) { return _mm_subs_epu8(a, b); }
+  // The even bytes of a (whose odd bytes are 0) with the odd bytes of b.
+  static T MergeOdd(T a, T b) { return Or(a, And(b, Set16(0xFF00))); }
 };
 
 constexpr TBlendKernels kSse2Kernels = MakeKernels<Sse2>();

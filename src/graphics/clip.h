@@ -5,9 +5,17 @@
 // taken at the source position, inside every source, so nothing outside an image is read or
 // written.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
+
+// A sum or product of script values taken in 64 bits, kept in the 32-bit range.
+inline int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
 
 struct TSurfaceRect {
   int32_t x = 0;

@@ -191,6 +191,18 @@ void TDIBSurface::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t r
   for (int32_t i = 1; i < c.h; ++i) std::memcpy(PixelAt(c.dx, c.dy + i), first, rowBytes);
 }
 
+bool TDIBSurface::ClipBlend(TBlitRect& r,
+                            std::initializer_list<const TDIBSurface*> sources) const {
+  if (Empty()) return false;
+  TImageExtent extents[3];
+  size_t count = 0;
+  for (const TDIBSurface* s : sources) {
+    if (count == 3 || s->Empty() || s->BytesPerPixel() != BytesPerPixel()) return false;
+    extents[count++] = s->Extent();
+  }
+  return ClipBlit(r, Extent(), extents, count);
+}
+
 namespace {
 
 // The frame shared by the blends: every image non-empty and of the destination's depth, the
@@ -199,17 +211,18 @@ template <class RowOp>
 void ForEachBlendRow(TDIBSurface& destination, std::initializer_list<const TDIBSurface*> sources,
                      int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy,
                      RowOp op) {
-  if (destination.Empty()) return;
-  TImageExtent extents[3];
-  size_t count = 0;
-  for (const TDIBSurface* s : sources) {
-    if (s->Empty() || s->BytesPerPixel() != destination.BytesPerPixel()) return;
-    extents[count++] = s->Extent();
-  }
   TBlitRect r{dx, dy, sx, sy, w, h};
-  if (!ClipBlit(r, destination.Extent(), extents, count)) return;
+  if (!destination.ClipBlend(r, sources)) return;
   size_t n = static_cast<size_t>(r.w) * static_cast<size_t>(destination.BytesPerPixel());
-  for (int32_t i = 0; i < r.h; ++i) op(destination.PixelAt(r.dx, r.dy + i), r.sx, r.sy + i, n);
+  // Rows go bottom first, in the order of memory, which the prefetchers follow far better. A
+  // source that is the destination, shifted by rows, keeps the top-down order its result has.
+  bool shiftedInPlace = false;
+  for (const TDIBSurface* s : sources) shiftedInPlace |= s == &destination && r.sy != r.dy;
+  if (shiftedInPlace) {
+    for (int32_t i = 0; i < r.h; ++i) op(destination.PixelAt(r.dx, r.dy + i), r.sx, r.sy + i, n);
+    return;
+  }
+  for (int32_t i = r.h - 1; i >= 0; --i) op(destination.PixelAt(r.dx, r.dy + i), r.sx, r.sy + i, n);
 }
 
 }  // namespace

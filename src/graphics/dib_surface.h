@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,11 @@ class TDIBSurface {
                            int32_t delta);
   void RuleMask(const TDIBSurface& source, int32_t dx, int32_t dy, int32_t w, int32_t h,
                 int32_t sx, int32_t sy, const TDIBSurface& rule, int32_t level);
+
+  // Cuts a blend's rectangle to what lies inside this surface and, at (sx, sy), inside every
+  // source; false when nothing is to be drawn (nothing left, or an image empty or of another
+  // depth), as the blends decide.
+  bool ClipBlend(TBlitRect& r, std::initializer_list<const TDIBSurface*> sources) const;
 
   const TBitmapInfoHeader& Header() const { return header_; }
   const uint32_t* Masks() const { return masks_; }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/message_box.h"
+#include "graphics/blend_kernels.h"
 #include "graphics/clip.h"
 #include "graphics/dib_surface.h"
 
@@ -14,6 +15,11 @@ namespace {
 constexpr int32_t kFullWidthSpace = 0x8140;
 constexpr int32_t kSpace = 0x20;
 constexpr uint8_t kMaxGreyLevel = 64;
+
+// Far outside any image a clamped position stays outside it.
+int32_t Clamp(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -72,7 +78,7 @@ bool TGlyphRenderer::GetGlyph(int32_t code) {
   return true;
 }
 
-bool TGlyphRenderer::Place(TDIBSurface* image, int32_t x, int32_t y, TBlitRect& r) {
+TBlitRect TGlyphRenderer::Box(int32_t x, int32_t y) {
   auto boxWidth = static_cast<int32_t>(metrics.blackBoxX);
   auto boxHeight = static_cast<int32_t>(metrics.blackBoxY);
   int64_t top = 0;
@@ -85,63 +91,140 @@ bool TGlyphRenderer::Place(TDIBSurface* image, int32_t x, int32_t y, TBlitRect& 
     extentAbove = boxHeight;
     extentBelow = 0;
   }
+  return TBlitRect{Clamp(int64_t{x} + metrics.originX), Clamp(top), 0, 0, boxWidth, boxHeight};
+}
+
+bool TGlyphRenderer::Place(TDIBSurface* image, int32_t x, int32_t y, TBlitRect& r) {
+  r = Box(x, y);
   if (!image || image->BitsPerPixel() != 24) return false;
   // An empty box, or a buffer too small for the box, has nothing to paint.
-  if (boxWidth <= 0 || boxHeight <= 0 || rowPitch <= 0 ||
-      static_cast<int64_t>(glyphBuffer.size()) < static_cast<int64_t>(rowPitch) * boxHeight)
+  if (r.w <= 0 || r.h <= 0 || rowPitch <= 0 ||
+      static_cast<int64_t>(glyphBuffer.size()) < static_cast<int64_t>(rowPitch) * r.h)
     return false;
-  // Far outside any image a clamped position stays outside it.
-  auto clamp = [](int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-  };
-  r = TBlitRect{clamp(int64_t{x} + metrics.originX), clamp(top), 0, 0, boxWidth, boxHeight};
+  int32_t boxWidth = r.w, boxHeight = r.h;
   return ClipBlit(r, image->Extent(), {TImageExtent{boxWidth, boxHeight}});
+}
+
+const uint8_t* TGlyphRenderer::GreyTables() {
+  constexpr size_t kTable = (kMaxGreyLevel + 1) * 256;
+  if (!greyTables_.empty() && std::memcmp(tablesColor_, color, sizeof color) == 0)
+    return greyTables_.data();
+  greyTables_.resize(3 * kTable);
+  std::memcpy(tablesColor_, color, sizeof color);
+  for (int32_t b = 0; b < 3; ++b) {
+    int32_t q = color[2 - b];  // blue, green, red
+    uint8_t* table = greyTables_.data() + static_cast<size_t>(b) * kTable;
+    for (int32_t v = 0; v <= kMaxGreyLevel; ++v)
+      for (int32_t p = 0; p < 256; ++p)  // the division truncates toward zero
+        table[v * 256 + p] = static_cast<uint8_t>(p + (q - p) * v / kMaxGreyLevel);
+  }
+  return greyTables_.data();
+}
+
+void TGlyphRenderer::PaintGray8Row(uint8_t* pixels, const uint8_t* bits, int32_t sx, int32_t n) {
+  constexpr size_t kTable = (kMaxGreyLevel + 1) * 256;
+  const uint8_t* blue = GreyTables();
+  const uint8_t* green = blue + kTable;
+  const uint8_t* red = green + kTable;
+  const uint8_t* levels = bits + sx;
+  for (int32_t c = 0; c < n; ++c, pixels += 3) {
+    size_t v = size_t{std::min(levels[c], kMaxGreyLevel)} * 256;
+    pixels[0] = blue[v + pixels[0]];
+    pixels[1] = green[v + pixels[1]];
+    pixels[2] = red[v + pixels[2]];
+  }
+}
+
+void TGlyphRenderer::PaintMonoRow(uint8_t* pixels, const uint8_t* bits, int32_t sx,
+                                  int32_t n) const {
+  for (int32_t c = 0; c < n; ++c, pixels += 3) {
+    int32_t col = sx + c;
+    if (!((bits[col / 8] >> (7 - col % 8)) & 1)) continue;
+    pixels[0] = color[2];
+    pixels[1] = color[1];
+    pixels[2] = color[0];
+  }
+}
+
+void TGlyphRenderer::PaintBoxRow(TDIBSurface* image, const TBlitRect& paint, int32_t row) {
+  int32_t i = row - paint.sy;
+  if (i < 0 || i >= paint.h) return;
+  uint8_t* pixels = image->PixelAt(paint.dx, paint.dy + i);
+  const uint8_t* bits = glyphBuffer.data() + static_cast<size_t>(row) * static_cast<size_t>(rowPitch);
+  if (glyphFormat == kGgoGray8Bitmap)
+    PaintGray8Row(pixels, bits, paint.sx, paint.w);
+  else
+    PaintMonoRow(pixels, bits, paint.sx, paint.w);
 }
 
 void TGlyphRenderer::DrawGray8(TDIBSurface* image, int32_t x, int32_t y) {
   TBlitRect r;
   if (!Place(image, x, y, r)) return;
-  // Rows go in chunks of pixels whose levels and colour are first spread to one per byte, so
-  // that the blend is one loop over bytes that the compiler vectorises.
-  constexpr int32_t kChunk = 128;
-  uint8_t colour[kChunk * 3];
-  for (int32_t i = 0; i < kChunk; ++i) {
-    colour[3 * i] = color[2];  // blue, green, red
-    colour[3 * i + 1] = color[1];
-    colour[3 * i + 2] = color[0];
-  }
-  uint8_t level[kChunk * 3];
-  for (int32_t i = 0; i < r.h; ++i) {
-    uint8_t* row = image->PixelAt(r.dx, r.dy + i);
-    const uint8_t* levels = glyphBuffer.data() + static_cast<size_t>(r.sy + i) * rowPitch + r.sx;
-    for (int32_t c0 = 0; c0 < r.w; c0 += kChunk) {
-      int32_t n = std::min(kChunk, r.w - c0);
-      for (int32_t c = 0; c < n; ++c) {
-        uint8_t v = std::min(levels[c0 + c], kMaxGreyLevel);
-        level[3 * c] = level[3 * c + 1] = level[3 * c + 2] = v;
-      }
-      uint8_t* p = row + 3 * c0;
-      for (int32_t b = 0; b < 3 * n; ++b) {
-        // (q - p) x v lies within +-16320; the division truncates toward zero.
-        auto t = static_cast<int16_t>((colour[b] - p[b]) * level[b]);
-        p[b] = static_cast<uint8_t>(p[b] + t / 64);
-      }
-    }
-  }
+  for (int32_t i = 0; i < r.h; ++i)
+    PaintGray8Row(image->PixelAt(r.dx, r.dy + i),
+                  glyphBuffer.data() + static_cast<size_t>(r.sy + i) * rowPitch, r.sx, r.w);
 }
 
 void TGlyphRenderer::DrawMono(TDIBSurface* image, int32_t x, int32_t y) {
   TBlitRect r;
   if (!Place(image, x, y, r)) return;
-  for (int32_t i = 0; i < r.h; ++i) {
-    uint8_t* p = image->PixelAt(r.dx, r.dy + i);
-    const uint8_t* bits = glyphBuffer.data() + static_cast<size_t>(r.sy + i) * rowPitch;
-    for (int32_t c = 0; c < r.w; ++c, p += 3) {
-      int32_t col = r.sx + c;
-      if (!((bits[col / 8] >> (7 - col % 8)) & 1)) continue;
-      p[0] = color[2];
-      p[1] = color[1];
-      p[2] = color[0];
-    }
+  for (int32_t i = 0; i < r.h; ++i)
+    PaintMonoRow(image->PixelAt(r.dx, r.dy + i),
+                 glyphBuffer.data() + static_cast<size_t>(r.sy + i) * rowPitch, r.sx, r.w);
+}
+
+bool TGlyphRenderer::DrawCharThrough(TDIBSurface* image, int32_t x, int32_t y, int32_t code,
+                                     std::initializer_list<TGlyphBlend> blends) {
+  if (code == kFullWidthSpace || code == kSpace) return true;
+  if (!GetGlyph(code)) return false;
+  TBlitRect paint;
+  bool painting = Place(image, x, y, paint);
+  if (!painting) paint.h = 0;
+  if (!image) return true;
+  const TBlitRect box = Box(x, y);
+
+  // Each blend's rectangle cut as its MaskBlend would cut it; rows of the box that it lacks
+  // are skipped.
+  constexpr size_t kMaxBlends = 4;
+  TBlitRect cut[kMaxBlends];
+  size_t count = 0;
+  for (const TGlyphBlend& b : blends) {
+    if (count == kMaxBlends) break;
+    TBlitRect& r = cut[count++];
+    r = TBlitRect{Clamp(box.dx + b.dx), Clamp(box.dy + b.dy), box.dx, box.dy, box.w, box.h};
+    if (!b.target->ClipBlend(r, {b.source, image})) r.h = 0;
   }
+  auto maskBlend = blend::ActiveKernels().maskBlend;
+  auto blendRow = [&](size_t k, int32_t row) {
+    const TBlitRect& r = cut[k];
+    int32_t i = row - (r.sy - box.dy);
+    if (i < 0 || i >= r.h) return;
+    const TGlyphBlend& b = blends.begin()[k];
+    maskBlend(b.target->PixelAt(r.dx, r.dy + i), b.source->PixelAt(r.sx, r.sy + i),
+              image->PixelAt(r.sx, r.sy + i), static_cast<size_t>(r.w) * 3);
+  };
+
+  // A later blend on the same target must meet every target row after the earlier one: rows
+  // top down when the earlier lands no higher, bottom up when no lower; otherwise pass by pass.
+  bool topDown = true, bottomUp = true;
+  for (size_t k = 0; k < count; ++k)
+    for (size_t l = k + 1; l < count; ++l) {
+      const TGlyphBlend& a = blends.begin()[k];
+      const TGlyphBlend& b = blends.begin()[l];
+      if (a.target != b.target) continue;
+      topDown &= a.dy >= b.dy;
+      bottomUp &= a.dy <= b.dy;
+    }
+  if (topDown || bottomUp) {
+    for (int32_t step = 0; step < box.h; ++step) {
+      int32_t row = topDown ? step : box.h - 1 - step;
+      PaintBoxRow(image, paint, row);
+      for (size_t k = 0; k < count; ++k) blendRow(k, row);
+    }
+    return true;
+  }
+  for (int32_t row = 0; row < box.h; ++row) PaintBoxRow(image, paint, row);
+  for (size_t k = 0; k < count; ++k)
+    for (int32_t row = 0; row < box.h; ++row) blendRow(k, row);
+  return true;
 }

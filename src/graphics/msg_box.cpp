@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
+#include <string>
 #include <string_view>
 
 #include "base/message_box.h"
@@ -26,14 +26,7 @@ void ReleaseMsgBoxes() {
 
 namespace {
 
-constexpr int32_t kFullWidthSpace = 0x8140;
 constexpr uint8_t kNewPageCode = 3;
-
-// Positions and sizes come from scripts; sums are taken in 64 bits and kept in range.
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Character codes of a Shift-JIS text: pairs as lead x 256 + trail, single bytes as byte x 256,
 // the form the layout tables hold.
@@ -137,6 +130,10 @@ bool TMsgBox::SetText(const char* textSjis) {
   drawnCount = 0;
   refusedPosition_ = -1;
   return true;
+}
+
+void TMsgBox::SetTextHead(std::string_view textSjis) {
+  SetText(std::string(textSjis.substr(0, SJISPrefixLength(textSjis, sizeof textBuffer - 1))).c_str());
 }
 
 void TMsgBox::CreateSurfaces() {
@@ -293,10 +290,16 @@ int32_t TMsgBox::DefaultNextChar() {
   return kNextCharDrawn;
 }
 
+bool TMsgBox::NewLineLeavesArea() const {
+  int64_t nextTop = Clamp32(int64_t{penY} + Height() + lineGap + ShadowY());
+  return nextTop + Height() + ShadowY() > int64_t{textArea.y} + textArea.h;
+}
+
 int32_t TMsgBox::DefaultNewLine() {
+  bool full = NewLineLeavesArea();
   penX = Clamp32(LineStartX());
   penY = Clamp32(int64_t{penY} + Height() + lineGap + ShadowY());
-  if (int64_t{penY} + Height() + ShadowY() > int64_t{textArea.y} + textArea.h) {
+  if (full) {
     DefaultNewPage();
     return 1;
   }
@@ -317,19 +320,20 @@ void TMsgBox::DrawChar(int32_t code) {
   glyph.color[0] = glyph.color[1] = glyph.color[2] = 0;
   // Before the window's images are made there is nothing to draw into; the pen still moves.
   if (HasSurfaces()) {
-    bool drawn = glyph.DrawChar(maskImage.get(), Clamp32(int64_t{penX} - layerRect.x),
-                                Clamp32(referenceY - layerRect.y), code);
-    if (drawn && code != kFullWidthSpace && code != 0x20 && target) {
-      int64_t gx = int64_t{penX} + glyph.metrics.originX;
-      int64_t gy = referenceY - glyph.extentAbove;
-      auto bw = static_cast<int32_t>(glyph.metrics.blackBoxX);
-      auto bh = static_cast<int32_t>(glyph.metrics.blackBoxY);
-      int32_t mx = Clamp32(gx - layerRect.x);
-      int32_t my = Clamp32(gy - layerRect.y);
+    // The glyph goes into the mask, and its box through the mask onto the target: first the
+    // shadow, shifted, then the text.
+    int32_t mx = Clamp32(int64_t{penX} - layerRect.x);
+    int32_t my = Clamp32(referenceY - layerRect.y);
+    if (!target) {
+      glyph.DrawChar(maskImage.get(), mx, my, code);
+    } else {
+      TGlyphBlend shadow{target, shadowImage.get(), int64_t{layerRect.x} + shadowDx,
+                         int64_t{layerRect.y} + shadowDy};
+      TGlyphBlend text{target, textImage.get(), layerRect.x, layerRect.y};
       if (shadowOn)
-        target->MaskBlend(*shadowImage, Clamp32(gx + shadowDx), Clamp32(gy + shadowDy), bw, bh, mx,
-                          my, *maskImage);
-      target->MaskBlend(*textImage, Clamp32(gx), Clamp32(gy), bw, bh, mx, my, *maskImage);
+        glyph.DrawCharThrough(maskImage.get(), mx, my, code, {shadow, text});
+      else
+        glyph.DrawCharThrough(maskImage.get(), mx, my, code, {text});
     }
   }
   penX = Clamp32(penX + Advance());

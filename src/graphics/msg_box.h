@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/tstring.h"
@@ -57,6 +59,8 @@ class TMsgBox {
   // False, changing nothing, when the text needs more than the buffer (1023 bytes and its NUL).
   // Starts reading at the text's first byte; the pen, page text and mask stay.
   bool SetText(const char* textSjis);
+  // SetText of the longest head of the text that fits the buffer, ending on a whole character.
+  void SetTextHead(std::string_view textSjis);
   // (Re)makes the text, shadow and mask images at the layer size: text and shadow filled with
   // their colours, the mask white. Nothing for a layer rectangle without area.
   void CreateSurfaces();
@@ -78,6 +82,8 @@ class TMsgBox {
   int32_t DefaultBegin() { return 0; }
   int32_t DefaultNextChar();
   int32_t DefaultNewLine();
+  // True when a new line from the pen would leave the text area, so that it turns the page.
+  bool NewLineLeavesArea() const;
   int32_t DefaultNewPage();
   int32_t DefaultEnd() { return 0; }
 

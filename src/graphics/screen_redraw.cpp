@@ -15,7 +15,7 @@
 namespace {
 
 // Gives every shown record whose name differs from its current record's the image of that name.
-void LoadShownImages(const TLayer* current, TLayer* shown, int32_t count) {
+void LoadShownRecords(const TLayer* current, TLayer* shown, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     if (current[i].name == shown[i].name) continue;
     shown[i].image = std::make_unique<TDIBSurface>();
@@ -71,12 +71,16 @@ void RedrawScreen() {
 void HideMessageLayers() {
   if (!gScene || !gScreen) return;
   TLayerSet& scene = *gScene;
-  LoadShownImages(scene.currentLayers.get(), scene.shownLayers.get(), scene.layerCount);
-  LoadShownImages(scene.currentChips.get(), scene.shownChips.get(), scene.chipCount);
+  LoadShownImages(scene);
   scene.DrawShownToScreen();
   if (gScreenParts.clickableMapHasEntries()) gScreenParts.drawClickableMap(*gScreen);
   PresentScreen();
   FreeShownImages(scene);
+}
+
+void LoadShownImages(TLayerSet& scene) {
+  LoadShownRecords(scene.currentLayers.get(), scene.shownLayers.get(), scene.layerCount);
+  LoadShownRecords(scene.currentChips.get(), scene.shownChips.get(), scene.chipCount);
 }
 
 void FreeShownImages(TLayerSet& scene) {

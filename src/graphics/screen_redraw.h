@@ -40,6 +40,9 @@ void DrawChoiceMenuIfUp();
 bool AnyMessageWindowHasText();
 // Every window with page text, in index order.
 void PresentMessageWindowsWithText();
+// Gives every shown layer and chip record whose name differs from its current record's the image
+// of that name (no message when it cannot be loaded).
+void LoadShownImages(TLayerSet& scene);
 // Frees the images of the scene's shown layer and chip records, which hold them only while a
 // redraw needs the last composition.
 void FreeShownImages(TLayerSet& scene);

@@ -281,17 +281,7 @@ int32_t MessageFlowWaitClick() {
 
 int32_t MessageFlowSkip() { return MessageFlowFlush(); }
 
-int32_t MessageFlowHidden() {
-  ReadInputIfActive();
-  if (IsUnhideReleased()) {
-    RedrawScreen();
-    gCommand.step = kMessageFlowWaitClick;
-    return 0;
-  }
-  RedrawAnimatedLayers(true);
-  plat::Sleep(1);
-  return 0;
-}
+int32_t MessageFlowHidden() { return WaitForUnhide(kMessageFlowWaitClick); }
 
 int32_t MessageFlow() {
   static const TCommandHandler steps[] = {MessageFlowReady,     MessageFlowOutput,

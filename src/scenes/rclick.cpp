@@ -1,6 +1,9 @@
 #include "scenes/rclick.h"
 
+#include "graphics/screen_redraw.h"
 #include "platform/input.h"
+#include "platform/platform.h"
+#include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/input_manager.h"
@@ -21,4 +24,16 @@ bool IsUnhideReleased() {
 bool CancelOpensRClickMenu() {
   return gSystemState.settings.rclickEnabled != 0 &&
          gScript->GetPersistentInt(gSystemState.settings.rclickHideVar) == 0;
+}
+
+int32_t WaitForUnhide(int32_t resumeStep) {
+  ReadInputIfActive();
+  if (IsUnhideReleased()) {
+    RedrawScreen();
+    gCommand.step = resumeStep;
+    return 0;
+  }
+  RedrawAnimatedLayers(true);
+  plat::Sleep(1);
+  return 0;
 }

@@ -1,8 +1,5 @@
 #include "scenes/wait_icons.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "graphics/layer_set.h"
 #include "script/command_table.h"
 #include "script/qsb_machine.h"
@@ -17,11 +14,6 @@ struct TWaitIconsLifetime {
 };
 
 int32_t PopInt() { return gScript->Pop().value; }
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 void ShowRect(const TWaitIcon& icon) {
   if (gScreen) gScreen->BltToDC(MainWindowHandle(), icon.x, icon.y, icon.width, icon.height, icon.x, icon.y);

@@ -4,6 +4,8 @@
 
 #include "base/message_box.h"
 #include "base/tstring.h"
+#include "scenes/backlog.h"
+#include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
@@ -139,12 +141,12 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  76 */ SkipModeOn,
     /*  77 */ Unimplemented<77>,  // ShowMessageBox
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
-    /*  79 */ Unimplemented<79>,  // ChoiceMenu
-    /*  80 */ Unimplemented<80>,  // SetBackLogMsgBox
-    /*  81 */ Unimplemented<81>,  // SetBackLogIcon
-    /*  82 */ Unimplemented<82>,  // BackLog
-    /*  83 */ Unimplemented<83>,  // ScrollBackLogOlder
-    /*  84 */ Unimplemented<84>,  // ScrollBackLogNewer
+    /*  79 */ ChoiceMenu,
+    /*  80 */ SetBackLogMsgBox,
+    /*  81 */ SetBackLogIcon,
+    /*  82 */ BackLog,
+    /*  83 */ ScrollBackLogOlder,
+    /*  84 */ ScrollBackLogNewer,
     /*  85 */ Unimplemented<85>,  // EndRClickProcess
     /*  86 */ SetMsgBoxOverEffect,
     /*  87 */ Unimplemented<87>,  // SetSpaceSystemButton
@@ -201,7 +203,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 138 */ DiscardCallFrame,
     /* 139 */ ShowCallStackDepth,
     /* 140 */ BindVoiceStopVariable,
-    /* 141 */ Unimplemented<141>,  // ChoiceMenuWithTimer
+    /* 141 */ ChoiceMenuWithTimer,
     /* 142 */ SetLayerAnimation,
     /* 143 */ BindLayerDiffVariable,
     /* 144 */ ApplyLayerDiff,

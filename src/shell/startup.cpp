@@ -19,6 +19,8 @@
 #include "platform/platform.h"
 #include "save/common_data.h"
 #include "save/save_folder.h"
+#include "scenes/backlog.h"
+#include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
@@ -125,6 +127,7 @@ bool InitSystem() {
   Trace("gPacks");
   ResetSystemState();
   ResetFrameDriver();
+  gChoiceMenu.Clear();
   Trace("gSystemState");
   gMainWindow = new TMainWindow;
   if (!CreateMainWindow()) return false;
@@ -132,6 +135,8 @@ bool InitSystem() {
   if (!CreateSoundManager(gMainWindow->handle)) return false;
   Trace("gSound");
   if (!CreateScenes()) return false;
+  gBackLog.Create();
+  Trace("gBackLog");
   gScene = gNormalScene;
   ResetClickableMaps();
   InstallSceneServices();
@@ -173,6 +178,10 @@ bool StartScript() {
 }
 
 void ReleaseSystem() {
+  if (gBackLog.Exists()) {
+    gBackLog.Release();
+    Trace("gBackLog");
+  }
   if (gSoundPacks.Exists()) {
     ReleaseSoundPacks();
     Trace("gSoundPacks");

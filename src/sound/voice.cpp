@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/message_box.h"
 #include "base/resource.h"
@@ -54,7 +55,9 @@ const TCommandState* InterruptedVoicedMessage() {
 bool LoadVoice(int32_t channel, const char* name, int32_t volumeVariable,
                TVoiceRegistration& registration) {
   registration = TVoiceRegistration{};
-  std::strncpy(registration.file, name, sizeof registration.file - 1);
+  std::string_view whole(name);
+  size_t n = SJISPrefixLength(whole, sizeof registration.file - 1);
+  std::memcpy(registration.file, whole.data(), n);
   registration.channel = channel;
   registration.volumeVariable = volumeVariable;
   TDSBuffer* buffer = VoiceChannel(channel);
@@ -63,6 +66,15 @@ bool LoadVoice(int32_t channel, const char* name, int32_t volumeVariable,
   registration.volume = buffer->volume;
   registration.pan = buffer->pan;
   return loaded;
+}
+
+void ReplayVoice(const char* file, int32_t channel, int32_t pan, int32_t volumeVariable) {
+  TDSBuffer* buffer = VoiceChannel(channel);
+  if (!buffer || !LoadSoundFile(TString(file), channel)) return;
+  ApplyChannelVolume(channel, true);
+  if (buffer->pan != pan) buffer->SetPan(pan);
+  if (volumeVariable != -1) SetVoiceVolume(channel, volumeVariable);
+  buffer->Play(false);
 }
 
 uint32_t StartVoice(int32_t channel, int64_t voiceStopValue, int32_t voiceMode,

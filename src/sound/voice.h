@@ -31,9 +31,14 @@ struct TVoiceRegistration {
 // Loads the voice `name` into `channel` and, when it loaded, sets the channel's bound volume and
 // pan where they differ from the buffer's. A voice that fails to load leaves the channel empty,
 // so that it never plays the channel's previous sound. Either way `registration` describes the
-// voice (the name cut to 63 bytes). Returns whether the voice loaded.
+// voice (the name cut to 63 bytes on a character boundary). Returns whether the voice loaded.
 bool LoadVoice(int32_t channel, const char* name, int32_t volumeVariable,
                TVoiceRegistration& registration);
+
+// Replays a voice the backlog kept: loads `file` into `channel`, sets the channel's bound volume
+// and the kept pan where they differ, then the voice's own variable (-1 none), and plays it once.
+// A channel outside the tables or a file that does not load plays nothing, without a message.
+void ReplayVoice(const char* file, int32_t channel, int32_t pan, int32_t volumeVariable);
 
 // Starts the loaded voice once. With the voice-stop value 0 the channel is stopped first; in
 // voice mode 2 the volume is set from the voice's own variable (SetVoiceVolume). Returns the

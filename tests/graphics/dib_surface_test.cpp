@@ -135,6 +135,21 @@ TEST(DIBSurface, BlendWritesExactlyTheRectangle) {
   }
 }
 
+// A blend whose source is the destination shifted by rows goes top down, whatever order the
+// other blends take: from the row below each row reads a row not yet written, from the row above
+// one already written. The same rectangle in place is one shift per row.
+TEST(DIBSurface, BlendFromItselfShiftedKeepsTopDownOrder) {
+  TDIBSurface d;
+  ASSERT_TRUE(d.Create(3, 4, 24));
+  Solid(d, 0);
+  d.AddBrightness(d, 0, 0, 3, 3, 0, 1, 10);
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(d.PixelAt(1, y)[2], y < 3 ? 10 : 0) << y;
+  d.AddBrightness(d, 0, 1, 3, 3, 0, 0, 10);
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(d.PixelAt(1, y)[2], 10 + 10 * y) << y;
+  d.AddBrightness(d, 0, 0, 3, 4, 0, 0, 5);
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(d.PixelAt(1, y)[2], 15 + 10 * y) << y;
+}
+
 TEST(DIBSurface, BlendEdgeValues) {
   TDIBSurface d, a, b, m;
   ASSERT_TRUE(d.Create(4, 1, 24) && a.Create(4, 1, 24) && b.Create(4, 1, 24) && m.Create(4, 1, 24));

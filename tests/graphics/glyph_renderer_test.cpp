@@ -6,7 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/message_box.h"
 #include "base/tstring.h"
@@ -15,6 +18,10 @@
 #include "platform/encoding.h"
 
 namespace {
+
+std::vector<uint8_t> Bytes(const TDIBSurface& s) {
+  return std::vector<uint8_t>(s.Bits(), s.Bits() + s.Header().sizeImage);
+}
 
 void MakeImage(TDIBSurface& image, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
   ASSERT_TRUE(image.Create(w, h, 24));
@@ -140,6 +147,68 @@ TEST(GlyphRenderer, MonoBitsWriteTheColour) {
   EXPECT_EQ(p[0], 30);
   EXPECT_EQ(p[1], 20);
   EXPECT_EQ(p[2], 10);
+}
+
+// Painting and blending in one pass gives what the paint and then each MaskBlend over the box
+// give: both formats, boxes cut at every edge of the painted image and of the target, shadow
+// offsets in every direction (rows then go top down or bottom up), two colours in turn on one
+// renderer, and a box the paint refuses (too small a buffer) whose blends still run.
+TEST(GlyphRenderer, DrawCharThroughEqualsPaintThenBlends) {
+  FakeGlyphSource source;
+  std::mt19937 rng(5);
+  FakeGlyphSource::Glyph grey = Row({}, 13, 9), mono = Row({}, 13, 9);
+  grey.metrics.originY = 7;
+  mono.metrics.originY = 7;
+  for (int i = 0; i < 16 * 9; ++i) grey.bitmap.push_back(static_cast<uint8_t>(rng() % 80));
+  for (int i = 0; i < 4 * 9; ++i) mono.bitmap.push_back(static_cast<uint8_t>(rng()));
+  source.special['g'] = grey;
+  source.special['m'] = mono;
+  source.special['s'] = Row({1, 2, 3}, 13, 9);  // shorter than its box
+  source.special['s'].metrics.originY = 7;
+
+  auto fill = [&](TDIBSurface& image, int32_t w, int32_t h) {
+    ASSERT_TRUE(image.Create(w, h, 24));
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < 3 * w; ++x) image.PixelAt(0, y)[x] = static_cast<uint8_t>(rng());
+  };
+  TDIBSurface mask, text, shadow, target;
+  fill(mask, 30, 20), fill(text, 30, 20), fill(shadow, 30, 20), fill(target, 40, 28);
+  const struct {
+    int32_t x, y, sdx, sdy;
+  } places[] = {{5, 10, 1, 1},  {5, 10, -2, -3}, {5, 10, 3, -1}, {5, 10, 0, 0},
+                {-4, 3, 2, 2},  {24, 19, 1, 1},  {-12, 10, 1, 1}, {5, 24, -1, 2}};
+  for (int32_t code : {'g', 'm', 's'}) {
+    for (const auto& p : places) {
+      for (uint8_t colour : {0, 180}) {
+        TGlyphRenderer one, ref;
+        one.glyphFormat = ref.glyphFormat = code == 'm' ? kGgoBitmap : kGgoGray8Bitmap;
+        TDIBSurface maskA, maskB, targetA, targetB;
+        for (auto [copy, original] : {std::pair{&maskA, &mask}, {&maskB, &mask},
+                                      {&targetA, &target}, {&targetB, &target}}) {
+          ASSERT_TRUE(copy->Create(original->Width(), original->Height(), 24));
+          copy->CopyFrom(*original);
+        }
+        for (uint8_t c : {uint8_t(90), colour}) {
+          one.color[0] = ref.color[0] = c;
+          one.color[2] = ref.color[2] = static_cast<uint8_t>(255 - c);
+          const int32_t lx = 3, ly = 2;
+          ASSERT_TRUE(one.DrawCharThrough(&maskA, p.x, p.y, code,
+                                          {{&targetA, &shadow, lx + p.sdx, ly + p.sdy},
+                                           {&targetA, &text, lx, ly}}));
+          ASSERT_TRUE(ref.DrawChar(&maskB, p.x, p.y, code));
+          int32_t bx = p.x + ref.metrics.originX, by = p.y - ref.extentAbove;
+          auto bw = static_cast<int32_t>(ref.metrics.blackBoxX);
+          auto bh = static_cast<int32_t>(ref.metrics.blackBoxY);
+          targetB.MaskBlend(shadow, bx + lx + p.sdx, by + ly + p.sdy, bw, bh, bx, by, maskB);
+          targetB.MaskBlend(text, bx + lx, by + ly, bw, bh, bx, by, maskB);
+          ASSERT_NE(Bytes(targetA), Bytes(target)) << char(code) << " " << p.x << "," << p.y;
+          ASSERT_EQ(Bytes(maskA), Bytes(maskB)) << char(code) << " " << p.x << "," << p.y;
+          ASSERT_EQ(Bytes(targetA), Bytes(targetB))
+              << char(code) << " " << p.x << "," << p.y << " shadow " << p.sdx << "," << p.sdy;
+        }
+      }
+    }
+  }
 }
 
 TEST(GlyphRenderer, PlacementOfTheBox) {

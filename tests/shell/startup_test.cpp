@@ -50,9 +50,9 @@ TEST(Startup, NormalEndCreatesAndReleasesInOrder) {
   EXPECT_EQ(run.h.Folder().Read("sav/SAVE__.CRV"), std::string("DEFAULTVERSION\0\0", 16));
   const std::vector<std::string> expected = {
       "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound",
-      "gNormalScene", "gRClickScene", "surfaces", "gScript",
+      "gNormalScene", "gRClickScene", "surfaces", "gBackLog", "gScript",
       // release
-      "surfaces", "gScript", "gRClickScene", "gNormalScene", "gSound", "gDisplayMode", "gPacks",
+      "gBackLog", "surfaces", "gScript", "gRClickScene", "gNormalScene", "gSound", "gDisplayMode", "gPacks",
       "gConfig", "gMainWindow"};
   EXPECT_EQ(run.trace, expected);
 }
@@ -67,9 +67,9 @@ TEST(Startup, SoundTablesAndMessageWindowsAreReleasedBeforeTheScreen) {
   EXPECT_EQ(run.Run(), 0);
   const std::vector<std::string> expected = {
       "gDisplayMode", "gConfig", "gPacks", "gSystemState", "gMainWindow", "gSound",
-      "gNormalScene", "gRClickScene", "surfaces", "gScript",
+      "gNormalScene", "gRClickScene", "surfaces", "gBackLog", "gScript",
       // release
-      "gSoundPacks", "gSoundChannels", "gSoundFades", "gMsgBoxes", "surfaces", "gScript",
+      "gBackLog", "gSoundPacks", "gSoundChannels", "gSoundFades", "gMsgBoxes", "surfaces", "gScript",
       "gRClickScene", "gNormalScene", "gSound", "gDisplayMode", "gPacks", "gConfig", "gMainWindow"};
   EXPECT_EQ(run.trace, expected);
 }

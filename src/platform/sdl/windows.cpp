@@ -4,6 +4,7 @@
 
 #include "platform/blit_clip.h"
 #include "platform/encoding.h"
+#include "platform/pixel_rows.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace plat::sdl {
@@ -278,9 +279,7 @@ void SdlWindows::Blit(WindowHandle window, int32_t x, int32_t y, int32_t width, 
     const uint8_t* src = PictureRow(source, r.sourceY + row) + static_cast<ptrdiff_t>(r.sourceX) * 3;
     uint32_t* dst = &w->pixels[static_cast<size_t>(r.y + row) * static_cast<size_t>(w->width) +
                                static_cast<size_t>(r.x)];
-    for (int32_t i = 0; i < r.width; ++i, src += 3) {
-      dst[i] = uint32_t{src[0]} | uint32_t{src[1]} << 8 | uint32_t{src[2]} << 16;
-    }
+    BgrToXrgb(dst, src, static_cast<size_t>(r.width));
   }
   Unite(w->dirty, SDL_Rect{r.x, r.y, r.width, r.height});
 }
