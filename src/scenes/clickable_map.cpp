@@ -157,19 +157,6 @@ int32_t BadOperand(const TBuildForm& form, char letter) {
   return FailCommand();
 }
 
-// A bool literal, or a flag variable's value.
-bool PopEnabled(uint8_t& enabled) {
-  TQSBValue v = gScript->Pop();
-  if (v.type == kValBool) {
-    enabled = v.value != 0 ? 1 : 0;
-  } else if (v.type == kValFlagRef) {
-    enabled = gScript->GetFlag(v.value) != 0 ? 1 : 0;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // A file operand with its variables expanded; an operand that is not a text gives an empty name.
 TString PopFileName() {
   char name[kFileNameSize] = {};
@@ -233,7 +220,7 @@ int32_t BuildMap(const TBuildForm& form) {
   int32_t numbers = form.regionOperands - 1;
   for (int32_t i = regions - 1; i >= 0; --i) {
     TClickableMapEntry& e = map.regions[i];
-    if (!PopEnabled(e.enabled)) {
+    if (!PopBoolValue(e.enabled)) {
       if (!form.chips) {
         ErrorBox(TString::CreateFromInt(regions).View());
         ErrorBox(TString::CreateFromInt(i).View());

@@ -14,6 +14,7 @@
 #include "scenes/system_buttons.h"
 #include "scenes/wait_icons.h"
 #include "save/save_commands.h"
+#include "save/slot_screen.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
@@ -161,10 +162,10 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  94 */ SetThumbnailSize,
     /*  95 */ Unimplemented<95>,  // Save
     /*  96 */ Unimplemented<96>,  // LoadSaveData
-    /*  97 */ Unimplemented<97>,  // PrepareSaveLoadClickableMap
-    /*  98 */ Unimplemented<98>,  // ClearSaveLoadClickableMap
-    /*  99 */ Unimplemented<99>,  // SaveLoadClickableMap
-    /* 100 */ Unimplemented<100>,  // ResetSaveLoadClickableMapsChoise
+    /*  97 */ PrepareSaveLoadClickableMap,
+    /*  98 */ ClearSaveLoadClickableMap,
+    /*  99 */ SaveLoadClickableMap,
+    /* 100 */ ResetSaveLoadClickableMapsChoise,
     /* 101 */ Unimplemented<101>,  // PlayMovie
     /* 102 */ JumpRClickProcess,
     /* 103 */ BindRClickHideVariable,
