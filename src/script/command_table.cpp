@@ -7,6 +7,7 @@
 #include "scenes/backlog.h"
 #include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
+#include "scenes/dialog_commands.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "scenes/msgbox_commands.h"
@@ -142,7 +143,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  74 */ BindSkipUnreadVariable,
     /*  75 */ SetMsgBoxSpacing,
     /*  76 */ SkipModeOn,
-    /*  77 */ Unimplemented<77>,  // ShowMessageBox
+    /*  77 */ ShowMessageBox,
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
     /*  79 */ ChoiceMenu,
     /*  80 */ SetBackLogMsgBox,
