@@ -8,12 +8,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/message_box.h"
+#include "forms/message_form.h"
 #include "platform/sdl/sdl_platform.h"
+#include "shell/window.h"
 #include "xvfb_rerun.h"
 
 namespace {
@@ -93,6 +97,31 @@ int main(int argc, char** argv) {
   double sleepWall = Now() - s0, sleepCpu = CpuSeconds() - sleepCpu0;
   std::printf("floor (1 ms sleeps alone): %llu passes, CPU %.2f %% of one core\n",
               static_cast<unsigned long long>(sleeps), 100.0 * sleepCpu / sleepWall);
+
+  // A box open in the window: the form waits on SDL's queue until a Return arrives.
+  {
+    TMainWindow main;
+    main.handle = w;
+    gMainWindow = &main;
+    SetInWindowBoxes(ShowMessageForm);
+    TMessageForm warmUp("x", "x", plat::BoxButtons::kYesNo, 800, 600);  // fontconfig and the face
+    std::thread answer([seconds] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+      SDL_PushEvent(&e);
+    });
+    double boxCpu0 = CpuSeconds(), o0 = Now();
+    plat::BoxAnswer a = ShowBox(w, "box", "idle", plat::BoxButtons::kYesNo);
+    double boxWall = Now() - o0, boxCpu = CpuSeconds() - boxCpu0;
+    answer.join();
+    std::printf("box open: %.1f s (answer %s), CPU %.2f %% of one core\n", boxWall,
+                a == plat::BoxAnswer::kYes ? "yes" : "no", 100.0 * boxCpu / boxWall);
+    SetInWindowBoxes(nullptr);
+    gMainWindow = nullptr;
+    main.handle = plat::kNoWindow;
+  }
 
   // A full-screen blit and present, per frame, against memcpy of the same bytes.
   constexpr int kFrames = 200;

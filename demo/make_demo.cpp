@@ -17,6 +17,7 @@
 #include "clickable_map.h"
 #include "common_data.h"
 #include "qsb_assembler.h"
+#include "question.h"
 #include "sound_fixtures.h"
 
 namespace {
@@ -329,6 +330,7 @@ Assembler InitScript() {
   OfferBackLog(a, 4, 3, kVoiceChannel);
   ChoiceSteps(a);
   ChimeOnClick(a);
+  AskAfterClick(a, 2000, 8, 9);
   ClickableMapSteps(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);

@@ -17,12 +17,26 @@ const char* SJ(const char* utf8) {
   return slot->c_str();
 }
 
+namespace {
+
+InWindowBoxFunction gInWindowBoxes = nullptr;
+
+}  // namespace
+
+void SetInWindowBoxes(InWindowBoxFunction show) { gInWindowBoxes = show; }
+
 plat::BoxAnswer ShowBox(plat::WindowHandle owner, std::string_view textSjis,
                         std::string_view captionSjis, plat::BoxButtons buttons) {
   // A box whose owner is gone has no owner.
   const plat::Backend& backend = plat::Current();
   if (owner != plat::kNoWindow && (!backend.windows || !backend.windows->IsWindow(owner))) {
     owner = plat::kNoWindow;
+  }
+  // Whoever owns it, a box shows centred in the game window once that window exists.
+  if (gInWindowBoxes) {
+    if (std::optional<plat::BoxAnswer> answer = gInWindowBoxes(textSjis, captionSjis, buttons)) {
+      return *answer;
+    }
   }
   return plat::dialogs().MessageBox(owner, textSjis, captionSjis, buttons);
 }

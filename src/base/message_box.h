@@ -3,6 +3,7 @@
 // Engine texts are Shift-JIS at run time. Sources keep them in UTF-8 and convert once through SJ,
 // which returns a stable pointer to the converted bytes.
 #pragma once
+#include <optional>
 #include <string_view>
 
 #include "platform/dialogs.h"
@@ -17,3 +18,10 @@ inline const char* SJ(const char8_t* utf8) { return SJ(reinterpret_cast<const ch
 plat::BoxAnswer ShowBox(plat::WindowHandle owner, std::string_view textSjis,
                         std::string_view captionSjis,
                         plat::BoxButtons buttons = plat::BoxButtons::kOk);
+
+// Shows a box in the game window, or gives no answer when it cannot (no window yet, no face for
+// the text); ShowBox then falls back to the platform's box. Installed by the shell at start-up.
+using InWindowBoxFunction = std::optional<plat::BoxAnswer> (*)(std::string_view textSjis,
+                                                               std::string_view captionSjis,
+                                                               plat::BoxButtons buttons);
+void SetInWindowBoxes(InWindowBoxFunction show);

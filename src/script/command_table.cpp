@@ -7,6 +7,7 @@
 #include "scenes/backlog.h"
 #include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
+#include "scenes/dialog_commands.h"
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "scenes/msgbox_commands.h"
@@ -139,7 +140,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  74 */ BindSkipUnreadVariable,
     /*  75 */ SetMsgBoxSpacing,
     /*  76 */ SkipModeOn,
-    /*  77 */ Unimplemented<77>,  // ShowMessageBox
+    /*  77 */ ShowMessageBox,
     /*  78 */ Unimplemented<78>,  // NameEntryDialog
     /*  79 */ ChoiceMenu,
     /*  80 */ SetBackLogMsgBox,
@@ -210,3 +211,31 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 145 */ BindLayerVisibleVariable,
     /* 146 */ ApplyLayerVisible,
 };
+
+namespace {
+
+// The commands that run over several frames, with the length of their step tables.
+struct TMultiStepCommand {
+  int32_t command;
+  int32_t steps;
+};
+constexpr TMultiStepCommand kMultiStepCommands[] = {
+    {14, 2},   // WaitTimer
+    {15, 2},   // WaitClick
+    {44, 6},   // MessageFlow
+    {60, 3},   // HideMsgBoxes
+    {70, 3},   // ClickableMap
+    {82, 3},   // BackLog
+    {109, 3},  // ChipClickableMap
+    {134, 2},  // WaitTimerWithSkipFlag
+};
+
+}  // namespace
+
+int32_t CommandStepCount(int32_t command) {
+  if (command < 0 || command >= kCommandCount) return 0;
+  for (const TMultiStepCommand& c : kMultiStepCommands) {
+    if (c.command == command) return c.steps;
+  }
+  return 1;
+}

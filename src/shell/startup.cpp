@@ -11,6 +11,7 @@
 #include "base/resource.h"
 #include "base/startup_config.h"
 #include "base/tstring.h"
+#include "forms/message_form.h"
 #include "graphics/image_readers.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
@@ -130,6 +131,8 @@ bool InitSystem() {
   gChoiceMenu.Clear();
   Trace("gSystemState");
   gMainWindow = new TMainWindow;
+  // From here on boxes show in the game window, once it exists.
+  SetInWindowBoxes(ShowMessageForm);
   if (!CreateMainWindow()) return false;
   Trace("gMainWindow");
   if (!CreateSoundManager(gMainWindow->handle)) return false;

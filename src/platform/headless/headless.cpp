@@ -210,6 +210,23 @@ void HeadlessWindows::PostQuit(int32_t code) {
   events_.push_back(e);
 }
 
+bool HeadlessWindows::WaitEvent(ModalEvent& event, uint32_t) {
+  event = ModalEvent{};
+  event.type = ModalEventType::kTerminate;
+  if (!modalEvents_.empty()) {
+    event = modalEvents_.front();
+    modalEvents_.pop_front();
+  }
+  if (event.type == ModalEventType::kTerminate) {
+    Event terminate;
+    terminate.type = EventType::kTerminate;
+    events_.push_back(terminate);
+  }
+  return true;
+}
+
+void HeadlessWindows::SetTextInput(WindowHandle, bool on, const Rect&) { textInput_ = on; }
+
 const HeadlessWindow* HeadlessWindows::Find(WindowHandle window) const {
   auto it = windows_.find(window);
   return it == windows_.end() ? nullptr : &it->second;
@@ -308,6 +325,12 @@ Platform::Platform() {
   previous_ = Install(Backend{&clock, &boxes, &windows, &input, &audio, &shell});
   audio.Pump();  // starts the count at the current virtual time
   clock.SetAdvanceHook([this] { audio.Pump(); });
+}
+
+void Platform::UseModalPump(bool on) {
+  Backend backend = Current();
+  backend.modal = on ? &windows : nullptr;
+  Install(backend);
 }
 
 Platform::~Platform() {

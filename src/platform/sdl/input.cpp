@@ -83,17 +83,6 @@ struct KeyMap {
   }
 };
 
-// SDL's button numbers to the device's four: left, right, middle, fourth.
-int ButtonIndex(uint8_t sdlButton) {
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    case SDL_BUTTON_X1: return 3;
-    default: return -1;
-  }
-}
-
 // The wheel movement of one notch, as the classic mouse reports it.
 constexpr int32_t kWheelDelta = 120;
 
@@ -155,6 +144,16 @@ class SdlDevice final : public InputDevice {
 
 }  // namespace
 
+int ButtonIndex(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    default: return -1;
+  }
+}
+
 uint8_t DirectInputKey(SDL_Scancode scancode) {
   static const KeyMap map;
   auto index = static_cast<size_t>(scancode);
@@ -173,16 +172,30 @@ int32_t SdlInput::CreateDevice(DeviceKind kind, std::unique_ptr<InputDevice>& de
 
 void SdlInput::OnKey(SDL_Scancode scancode, bool down) {
   uint8_t key = DirectInputKey(scancode);
-  if (key == 0 || !feed_.active) return;
+  if (key == 0) return;
+  held_[key] = down;
+  // A key held when a form closed gives no edge: its release is swallowed, a new press counts.
+  if (ignoredUntilUp_[key]) {
+    ignoredUntilUp_[key] = false;
+    if (!down) return;
+  }
+  if (!feed_.active) return;
   feed_.keyDown[key] = down;
   if (down) feed_.keyTapped[key] = true;
 }
 
 void SdlInput::OnButton(uint8_t sdlButton, bool down) {
   int index = ButtonIndex(sdlButton);
-  if (index < 0 || !feed_.active) return;
-  feed_.buttonDown[static_cast<size_t>(index)] = down;
-  if (down) feed_.buttonTapped[static_cast<size_t>(index)] = true;
+  if (index < 0) return;
+  auto i = static_cast<size_t>(index);
+  heldButtons_[i] = down;
+  if (ignoredButtonsUntilUp_[i]) {
+    ignoredButtonsUntilUp_[i] = false;
+    if (!down) return;
+  }
+  if (!feed_.active) return;
+  feed_.buttonDown[i] = down;
+  if (down) feed_.buttonTapped[i] = true;
 }
 
 void SdlInput::OnWheel(int32_t notchesAway) {
@@ -202,6 +215,24 @@ void SdlInput::SetActive(bool active) {
   cleared.deactivations = feed_.deactivations + (wasActive ? 1u : 0u);
   cleared.active = active;
   feed_ = cleared;
+}
+
+void SdlInput::TrackKey(SDL_Scancode scancode, bool down) {
+  if (uint8_t key = DirectInputKey(scancode)) held_[key] = down;
+}
+
+void SdlInput::TrackButton(uint8_t sdlButton, bool down) {
+  int index = ButtonIndex(sdlButton);
+  if (index >= 0) heldButtons_[static_cast<size_t>(index)] = down;
+}
+
+void SdlInput::ForgetHeld() {
+  InputFeed cleared;
+  cleared.active = feed_.active;
+  cleared.deactivations = feed_.deactivations;
+  feed_ = cleared;
+  ignoredUntilUp_ = held_;
+  ignoredButtonsUntilUp_ = heldButtons_;
 }
 
 }  // namespace plat::sdl

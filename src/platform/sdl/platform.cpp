@@ -49,6 +49,7 @@ Platform::Platform() {
   backend.input = &input;
   backend.shell = &shell;
   backend.audio = &audio;
+  backend.modal = &windows;
   previous_ = Install(backend);
 }
 

@@ -25,6 +25,8 @@ namespace plat::sdl {
 
 // The engine's key code of an SDL scancode; 0 for keys the engine's key set lacks.
 uint8_t DirectInputKey(SDL_Scancode scancode);
+// The device's button of an SDL button (left, right, middle, fourth: 0 to 3); -1 for others.
+int ButtonIndex(uint8_t sdlButton);
 
 // Device state as the event drain leaves it. A key or button that went down since the last read
 // stays "tapped" until that read, so a press and release within one pass is still seen once.
@@ -52,11 +54,21 @@ class SdlInput final : public InputSystem {
   void SetActive(bool active);
   bool Active() const { return feed_.active; }
 
+  // Keys and buttons that go down and up while a form is open, without reaching the devices.
+  void TrackKey(SDL_Scancode scancode, bool down);
+  void TrackButton(uint8_t sdlButton, bool down);
+  // The devices forget every held key and button; those still held count as up until released.
+  void ForgetHeld();
+
  private:
   InputFeed feed_;
+  std::array<bool, 256> held_{};
+  std::array<bool, 4> heldButtons_{};
+  std::array<bool, 256> ignoredUntilUp_{};
+  std::array<bool, 4> ignoredButtonsUntilUp_{};
 };
 
-class SdlWindows final : public WindowSystem {
+class SdlWindows final : public WindowSystem, public ModalEvents {
  public:
   explicit SdlWindows(SdlInput& input) : input_(input) {}
   ~SdlWindows() override;
@@ -89,6 +101,11 @@ class SdlWindows final : public WindowSystem {
   bool PollEvent(Event& event) override;
   void PostQuit(int32_t code) override;
 
+  // The feed of in-window forms (modal.cpp).
+  bool WaitEvent(ModalEvent& event, uint32_t timeoutMs) override;
+  void SetTextInput(WindowHandle window, bool on, const Rect& area) override;
+  void ForgetGameInput() override { input_.ForgetHeld(); }
+
   // Raised by the SIGINT and SIGTERM handlers; the next drain turns it into kTerminate.
   static void RequestTerminate();
 
@@ -119,6 +136,10 @@ class SdlWindows final : public WindowSystem {
   bool ResizeClient(Window& w, int32_t width, int32_t height);
   void Drain();
   void Translate(const SDL_Event& e);
+  // A raised terminate request becomes kTerminate for the main loop; true when there was one.
+  bool TakeTerminateRequest();
+  // The form's view of one SDL event; false for events that forms do not see.
+  bool TranslateModal(const SDL_Event& e, ModalEvent& out);
   void Push(EventType type, WindowHandle window);
   void Release(Window& w);
 

@@ -322,11 +322,15 @@ void SdlWindows::Push(EventType type, WindowHandle window) {
   events_.push_back(e);
 }
 
+bool SdlWindows::TakeTerminateRequest() {
+  if (!gTerminateRequested) return false;
+  gTerminateRequested = 0;
+  Push(EventType::kTerminate, kNoWindow);
+  return true;
+}
+
 void SdlWindows::Drain() {
-  if (gTerminateRequested) {
-    gTerminateRequested = 0;
-    Push(EventType::kTerminate, kNoWindow);
-  }
+  TakeTerminateRequest();
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
   SDL_PumpEvents();
   SDL_Event batch[64];

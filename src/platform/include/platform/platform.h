@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
+#include "platform/modal.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 
@@ -19,6 +20,8 @@ struct Backend {
   InputSystem* input = nullptr;
   AudioSystem* audio = nullptr;
   Shell* shell = nullptr;
+  // The event feed of in-window forms; null where boxes cannot be drawn in the window.
+  ModalEvents* modal = nullptr;
 };
 
 // Replaces the whole set and returns the previous one. A null clock or dialogs falls back to the

@@ -94,7 +94,7 @@ struct HeadlessWindow {
   uint64_t blits = 0;
 };
 
-class HeadlessWindows final : public WindowSystem {
+class HeadlessWindows final : public WindowSystem, public ModalEvents {
  public:
   // The frame added around a client area: a border of `frame` on each side and a caption of
   // `caption` above, for styles with a caption; dialog frames get the border only.
@@ -127,7 +127,17 @@ class HeadlessWindows final : public WindowSystem {
   bool PollEvent(Event& event) override;
   void PostQuit(int32_t code) override;
 
+  // The form feed plays the events a test queued, at once. With none left it answers a
+  // terminate (heard by the main loop too), so a test that queued too few ends instead of hanging.
+  bool WaitEvent(ModalEvent& event, uint32_t timeoutMs) override;
+  void SetTextInput(WindowHandle window, bool on, const Rect& area) override;
+  void ForgetGameInput() override { ++inputForgets_; }
+
   // Test controls.
+  void QueueModalEvent(const ModalEvent& event) { modalEvents_.push_back(event); }
+  size_t PendingModalEvents() const { return modalEvents_.size(); }
+  bool TextInputOn() const { return textInput_; }
+  uint64_t InputForgets() const { return inputForgets_; }
   void PushEvent(const Event& event) { events_.push_back(event); }
   void SetScreenSize(int32_t width, int32_t height) {
     screenWidth_ = width;
@@ -149,6 +159,9 @@ class HeadlessWindows final : public WindowSystem {
   std::map<std::string, WindowClass> classes_;
   std::map<WindowHandle, HeadlessWindow> windows_;
   std::deque<Event> events_;
+  std::deque<ModalEvent> modalEvents_;
+  bool textInput_ = false;
+  uint64_t inputForgets_ = 0;
   WindowHandle nextHandle_ = 1;
   int32_t screenWidth_ = 1920;
   int32_t screenHeight_ = 1080;
@@ -230,6 +243,10 @@ class Platform {
   // The null audio output: mixes only as the virtual clock advances and captures the mix.
   OfflineAudio audio{clock};
   RecordingShell shell;
+
+  // Boxes go to `boxes` unless the form feed is on; then they are drawn in the window and
+  // answered by the events queued with windows.QueueModalEvent.
+  void UseModalPump(bool on);
 
  private:
   Backend previous_;
