@@ -158,8 +158,8 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  92 */ Unimplemented<92>,  // TitleBack
     /*  93 */ SetQSBTitle,
     /*  94 */ SetThumbnailSize,
-    /*  95 */ Unimplemented<95>,  // Save
-    /*  96 */ Unimplemented<96>,  // LoadSaveData
+    /*  95 */ Save,
+    /*  96 */ LoadSaveData,
     /*  97 */ Unimplemented<97>,  // PrepareSaveLoadClickableMap
     /*  98 */ Unimplemented<98>,  // ClearSaveLoadClickableMap
     /*  99 */ Unimplemented<99>,  // SaveLoadClickableMap
@@ -180,7 +180,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 114 */ ClearVariables,
     /* 115 */ GetSubString,
     /* 116 */ ConcatStrings,
-    /* 117 */ Unimplemented<117>,  // SaveCurrent
+    /* 117 */ SaveCurrent,
     /* 118 */ GetLocalDateTime,
     /* 119 */ BindAutoWaitVariable,
     /* 120 */ BindReservedVariable,
@@ -225,6 +225,7 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {44, 6},   // MessageFlow
     {60, 3},   // HideMsgBoxes
     {70, 3},   // ClickableMap
+    {96, 2},   // LoadSaveData
     {82, 3},   // BackLog
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
