@@ -46,8 +46,7 @@ TSurfaceRect PopRect() {
 
 }  // namespace
 
-int32_t CreateMsgBoxes() {
-  int32_t n = PopInt();
+void MakeMsgBoxes(int32_t n) {
   ReleaseMsgBoxes();
   if (n > 0) {
     gMsgBoxes = std::vector<TMsgBox>(static_cast<size_t>(n));
@@ -57,6 +56,10 @@ int32_t CreateMsgBoxes() {
     }
     gSystemState.msgBoxCount = n;
   }
+}
+
+int32_t CreateMsgBoxes() {
+  MakeMsgBoxes(PopInt());
   return FinishCommand();
 }
 

@@ -161,8 +161,8 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  92 */ Unimplemented<92>,  // TitleBack
     /*  93 */ SetQSBTitle,
     /*  94 */ SetThumbnailSize,
-    /*  95 */ Unimplemented<95>,  // Save
-    /*  96 */ Unimplemented<96>,  // LoadSaveData
+    /*  95 */ Save,
+    /*  96 */ LoadSaveData,
     /*  97 */ PrepareSaveLoadClickableMap,
     /*  98 */ ClearSaveLoadClickableMap,
     /*  99 */ SaveLoadClickableMap,
@@ -183,7 +183,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 114 */ ClearVariables,
     /* 115 */ GetSubString,
     /* 116 */ ConcatStrings,
-    /* 117 */ Unimplemented<117>,  // SaveCurrent
+    /* 117 */ SaveCurrent,
     /* 118 */ GetLocalDateTime,
     /* 119 */ BindAutoWaitVariable,
     /* 120 */ BindReservedVariable,
@@ -214,3 +214,32 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 145 */ BindLayerVisibleVariable,
     /* 146 */ ApplyLayerVisible,
 };
+
+namespace {
+
+// The commands that run over several frames, with the length of their step tables.
+struct TMultiStepCommand {
+  int32_t command;
+  int32_t steps;
+};
+constexpr TMultiStepCommand kMultiStepCommands[] = {
+    {14, 2},   // WaitTimer
+    {15, 2},   // WaitClick
+    {44, 6},   // MessageFlow
+    {60, 3},   // HideMsgBoxes
+    {70, 3},   // ClickableMap
+    {96, 2},   // LoadSaveData
+    {82, 3},   // BackLog
+    {109, 3},  // ChipClickableMap
+    {134, 2},  // WaitTimerWithSkipFlag
+};
+
+}  // namespace
+
+int32_t CommandStepCount(int32_t command) {
+  if (command < 0 || command >= kCommandCount) return 0;
+  for (const TMultiStepCommand& c : kMultiStepCommands) {
+    if (c.command == command) return c.steps;
+  }
+  return 1;
+}

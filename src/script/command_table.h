@@ -7,6 +7,10 @@ using TCommandHandler = int32_t (*)();
 constexpr int32_t kCommandCount = 147;
 extern const TCommandHandler gCommandTable[kCommandCount];
 
+// The length of a command's step table: 1 for a command that runs in one step, 0 for a number
+// outside the table. A saved command state is checked against it before it runs again.
+int32_t CommandStepCount(int32_t command);
+
 // Calls the step of gCommand in a multi-frame command's step table. A step outside the table is
 // reported as a script error and ends the program.
 int32_t RunCommandStep(const TCommandHandler* steps, int32_t count);

@@ -1,0 +1,71 @@
+#include "save/rcmenu_snapshot.h"
+
+#include <algorithm>
+
+#include "base/message_box.h"
+#include "base/resource.h"
+#include "graphics/layer_set.h"
+#include "script/system_state.h"
+#include "shell/window.h"
+
+TRCMenuSnapshot gRCMenuSnapshot;
+TRCMenuButtonSnapshot gRCMenuButtonSnapshot;
+
+namespace {
+
+constexpr const char* kAutomaticThumbnail = "SAVETHUMBNAIL_AUTOGENERATE";
+
+void TakeThumbnail() {
+  const TSettingSlots& settings = gSystemState.settings;
+  const int32_t w = settings.thumbnailWidth;
+  const int32_t h = settings.thumbnailHeight;
+  if (w <= 0 || h <= 0 || !gThumbnailSurface) return;
+  if (gThumbnailSurface->Width() != w || gThumbnailSurface->Height() != h) {
+    gThumbnailSurface->Release();
+    gThumbnailSurface->Create(w, h, 24);
+  }
+  const TString name(std::string_view(settings.thumbnailName, strnlen(settings.thumbnailName, sizeof settings.thumbnailName)));
+  if (name == kAutomaticThumbnail) {
+    if (gScreen && !gThumbnailSurface->Empty()) {
+      gThumbnailSurface->StretchFrom(*gScreen, 0, 0, w, h, 0, 0, gScreen->Width(), gScreen->Height());
+    }
+    return;
+  }
+  if (!LoadImageFile(name, gThumbnailSurface)) {
+    ShowBox(MainWindowHandle(), SJ(u8"セーブサムネイル画像読み込みに失敗 in SaveGameStateBeforeRCMenu()"),
+            "error");
+  }
+}
+
+}  // namespace
+
+void SaveQSBStateBeforeRCMenu() {
+  TRCMenuSnapshot& s = gRCMenuSnapshot;
+  const TQSBMachine& m = *gScript;
+  s.scriptName = m.GetScriptName();
+  std::copy(m.operandStack.begin(), m.operandStack.end(), s.operandStack);
+  s.operandTop = m.operandTop;
+  std::copy(m.callStack.begin(), m.callStack.end(), s.callFrames);
+  s.callTop = m.callTop;
+  s.pc = m.pc;
+  std::copy(m.counts.begin(), m.counts.end(), s.counts);
+  const auto ints = static_cast<size_t>(std::max(m.counts[kTableIntVars], 0));
+  const auto flags = static_cast<size_t>(std::max(m.counts[kTableFlags], 0));
+  const auto strings = static_cast<size_t>(std::max(m.counts[kTableStringVars], 0));
+  s.intVars.assign(m.intVars.get(), m.intVars.get() + (m.intVars ? ints : 0));
+  s.flags.assign(m.flags.get(), m.flags.get() + (m.flags ? flags : 0));
+  s.stringVars.resize(m.stringVars ? strings : 0);
+  for (size_t i = 0; i < s.stringVars.size(); ++i) s.stringVars[i] = m.stringVars[i];
+  s.rclickEnabled = gSystemState.settings.rclickEnabled;
+}
+
+void SaveSystemButtonStateBeforeRCMenu() {
+  // The system buttons are not in the engine yet: the list is always empty.
+  gRCMenuButtonSnapshot = TRCMenuButtonSnapshot{};
+}
+
+void SaveGameStateBeforeRCMenu() {
+  SaveQSBStateBeforeRCMenu();
+  SaveSystemButtonStateBeforeRCMenu();
+  TakeThumbnail();
+}
