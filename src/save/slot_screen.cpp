@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "save/save_body.h"
 #include "save/save_slot.h"
 #include "scenes/rclick.h"
 #include "script/command_table.h"
@@ -28,14 +29,6 @@
 TSaveLoadClickableMap gSaveLoadMap;
 
 namespace {
-
-// The header at the start of a save body: its title and date fields, each ended by a zero byte
-// within the field.
-constexpr size_t kSaveHeaderSize = 84;
-constexpr size_t kTitleOffset = 20;
-constexpr size_t kTitleSize = 49;
-constexpr size_t kDateOffset = 69;
-constexpr size_t kDateSize = 12;
 
 // The first read of a slot file; a thumbnail that does not end inside it asks for more.
 constexpr size_t kFirstRead = size_t{64} << 10;
@@ -79,10 +72,7 @@ HeadRead ReadSlotHead(const TString& path, bool decodeThumbnail, std::unique_ptr
 }
 
 // A text field up to its zero byte, or the whole field when it has none.
-TString FieldText(const uint8_t* field, size_t size) {
-  const auto* text = reinterpret_cast<const char*>(field);
-  return TString(std::string_view(text, strnlen(text, size)));
-}
+TString FieldText(const char* field, size_t size) { return TString(std::string_view(field, strnlen(field, size))); }
 
 void SlotBox(const char* textUtf8) {
   ShowBox(plat::kNoWindow, std::string(SJ(textUtf8)).append(" in SetSaveInfoOne()"), "error");
@@ -131,12 +121,14 @@ void TSaveLoadClickableMap::SetSaveInfoOne(int32_t i) {
   TSaveSlot* slot = Slot(i);
   if (!slot || slot->IsButton()) return;
   std::unique_ptr<TDIBSurface> thumbnail;
-  uint8_t header[kSaveHeaderSize] = {};
-  HeadRead read = ReadSlotHead(SlotFilePath(slot->saveNumber), ThumbnailsSized(), thumbnail, header);
+  uint8_t bytes[kSaveHeaderSize] = {};
+  HeadRead read = ReadSlotHead(SlotFilePath(slot->saveNumber), ThumbnailsSized(), thumbnail, bytes);
   if (read == HeadRead::kRead) {
+    TSaveHeader header;
+    ReadSaveHeader(bytes, header);
     slot->thumbnail = std::move(thumbnail);
-    slot->comment = FieldText(header + kTitleOffset, kTitleSize);
-    slot->date = FieldText(header + kDateOffset, kDateSize);
+    slot->comment = FieldText(header.title, kSaveTitleSize);
+    slot->date = FieldText(header.date, kSaveDateSize);
     slot->selectable = 1;
     return;
   }

@@ -301,12 +301,13 @@ TEST_F(SlotScreenTest, SlotFilesGiveTitleDateThumbnailAndSelectable) {
          return p + scrambled(Body("x", "y"));
        }),
        true, "", "--/-- --:--", 0, 0, "ThumbnailLoadに失敗 in SetSaveInfoOne()"},
+      // The last byte of each field stands for its terminator.
       {"fields without terminators",
        raw([&] {
          std::vector<uint8_t> body(84, 'A');
          return scrambled(body);
        }),
-       true, std::string(49, 'A'), std::string(12, 'A'), 0, 1, ""},
+       true, std::string(48, 'A'), std::string(11, 'A'), 0, 1, ""},
   };
   // Slot i reads case i's file; each case builds the list again under its setting.
   std::vector<Stage> stages = {[](Assembler& a) { Scene(a); }};
