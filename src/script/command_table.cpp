@@ -225,10 +225,12 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {44, 6},   // MessageFlow
     {60, 3},   // HideMsgBoxes
     {70, 3},   // ClickableMap
+    {79, 4},   // ChoiceMenu
     {96, 2},   // LoadSaveData
     {82, 3},   // BackLog
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
+    {141, 3},  // ChoiceMenuWithTimer
 };
 
 }  // namespace
