@@ -24,7 +24,7 @@ namespace {
 template <size_t N>
 void PutText(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), SJISPrefixLength(text, N - 1));
+  if (!text.empty()) std::memcpy(field, text.data(), SJISPrefixLength(text, N - 1));
 }
 
 template <size_t N>
