@@ -233,6 +233,7 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {97, 3},   // PrepareSaveLoadClickableMap
     {99, 2},   // SaveLoadClickableMap
     {82, 3},   // BackLog
+    {102, 2},  // JumpRClickProcess
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
     {141, 3},  // ChoiceMenuWithTimer
