@@ -691,4 +691,85 @@ TEST_F(SlotScreenTest, HoverSoundOnEnteringAndClickSoundOnChoosing) {
   EXPECT_FALSE(h.Ended());
 }
 
+// ---- the whole engine -------------------------------------------------------------------------------
+
+// The right-click menu: a save screen of slots 2 and 3 that saves into the chosen one, then a
+// load screen of the same slots that loads the chosen one.
+Assembler SaveThenLoadMenu() {
+  const std::vector<SlotSpec> slots = {{.x = 100, .y = 100, .w = 300, .h = 40, .number = 2},
+                                       {.x = 100, .y = 150, .w = 300, .h = 40, .number = 3}};
+  auto chosenSlot = [](Assembler& a) { a.PushValue(kKindIntVar, 2).Push(Int(2)).Add(); };
+  Assembler a;
+  Build(a, ListOperands({slots, true}));
+  ShowAtOnce(a);
+  a.Call(99, {IntVar(2), Int(1)}).Pop();
+  chosenSlot(a);
+  a.HostCommand(95).Pop();
+  ListSpec load{slots, false};
+  load.thumbnailX = 600;
+  load.thumbnailY = 400;
+  Build(a, ListOperands(load));
+  ShowAtOnce(a);
+  a.Call(99, {IntVar(2), Int(1)}).Pop();
+  a.Call(98, {}).Pop();
+  chosenSlot(a);
+  a.HostCommand(96).Pop();
+  return a.Stop();
+}
+
+TEST_F(SlotScreenTest, ARightClickMenuSavesASlotThatItsLoadScreenShowsAndLoads) {
+  h.Qsi({.intVars = 8, .flags = 4, .stringVars = 2, .persistentInts = 8, .persistentFlags = 8});
+  h.Script("RCLICK", SaveThenLoadMenu());
+  RawSlot(2, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(30, '\0'));  // a thumbnail cut short
+  Start({[](Assembler& a) {
+    Scene(a);
+    a.Call(73, {Int(1)}).Pop();
+    a.Call(93, {Text("Chapter")}).Pop();
+    a.Call(94, {Int(80), Int(60)}).Pop();
+    a.Call(136, {Text("SAVETHUMBNAIL_AUTOGENERATE")}).Pop();
+    ShowAtOnce(a);
+    a.Push(Int(0)).Push(Text("A\x02" "B")).Push(Int(2)).Push(Int(1)).HostCommand(44).Pop();
+  }});
+  auto waitFor = [&](int32_t command, int32_t step) {
+    h.RunUntil([=] { return gCommand.commandNumber == command && gCommand.step == step; }, 3000);
+  };
+  const std::string damaged = "ThumbnailLoadに失敗 in SetSaveInfoOne()";
+  waitFor(44, 2);
+  TapButton(1);
+  waitFor(99, 1);
+  EXPECT_EQ(std::string(gScript->scriptName.CStr()), "RCLICK");
+  EXPECT_EQ(h.BoxTexts(), std::vector<std::string>{damaged});
+  ASSERT_EQ(gSaveLoadMap.count, 2);
+  EXPECT_EQ(gSaveLoadMap.slots[0].selectable, 1);  // a save screen can write over it
+  Tap(plat::key::kDown);
+  Tap(plat::key::kDown);
+  EXPECT_EQ(Pointed(), 1);
+  Tap(plat::key::kReturn);
+
+  waitFor(99, 1);
+  EXPECT_EQ(h.BoxTexts(), (std::vector<std::string>{damaged, damaged}));
+  const TSaveSlot& saved = gSaveLoadMap.slots[1];
+  EXPECT_EQ(saved.comment, TString("Chapter"));
+  EXPECT_EQ(saved.date.Length(), 11);
+  EXPECT_EQ(saved.date.CStr()[2], '/');
+  ASSERT_TRUE(saved.thumbnail);
+  EXPECT_EQ(saved.thumbnail->Width(), 80);
+  EXPECT_EQ(saved.selectable, 1);
+  EXPECT_EQ(gSaveLoadMap.slots[0].selectable, 0);  // damaged, on a load screen
+  EXPECT_EQ(gSaveLoadMap.slots[0].date, TString("--/-- --:--"));
+  Tap(plat::key::kDown);
+  EXPECT_EQ(Pointed(), 1);  // the damaged slot is passed over
+  Tap(plat::key::kReturn);
+
+  // The game resumes at its page wait, in the main script and scene.
+  waitFor(44, 2);
+  EXPECT_EQ(std::string(gScript->scriptName.CStr()), "INIT");
+  EXPECT_EQ(gScene, gNormalScene);
+  EXPECT_EQ(gSaveLoadMap.count, 0);
+  EXPECT_EQ(h.BoxTexts().size(), 2u);
+  Tap(plat::key::kReturn);
+  h.RunUntil([] { return gScript->intVars[0] == 1; }, 500);
+  EXPECT_FALSE(h.Ended());
+}
+
 }  // namespace
