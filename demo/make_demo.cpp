@@ -17,6 +17,7 @@
 #include "clickable_map.h"
 #include "common_data.h"
 #include "qsb_assembler.h"
+#include "slot_screen.h"
 #include "question.h"
 #include "sound_fixtures.h"
 #include "streamed_sound.h"
@@ -327,6 +328,7 @@ Assembler InitScript() {
   a.LineMarker(20);
   StartFirstPage(a);
   ShowMessages(a);
+  SlotScreenSettings(a);
   EnableRClickMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
@@ -369,7 +371,7 @@ int main(int argc, char** argv) {
   mkdir((folder + "snd").c_str(), 0755);
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
-            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteChoiceImages(folder) &&
+            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteSlotScreenAssets(folder) && WriteChoiceImages(folder) &&
             WriteSystemButtonAssets(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
