@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "save/save_body.h"
 #include "save/save_slot.h"
+#include "scenes/pointing.h"
 #include "scenes/rclick.h"
 #include "script/command_table.h"
 #include "script/frame_driver.h"
@@ -246,25 +247,14 @@ void TSaveLoadClickableMap::DrawLabel(TMsgBox& scratch, int32_t i) const {
 }
 
 int32_t TSaveLoadClickableMap::HitTest(int32_t x, int32_t y) const {
-  for (int32_t i = 0; i < count; ++i) {
+  return FirstPointedAt(count, x, y, [this](int32_t i) {
     const TSaveSlot& s = slots[i];
-    if (!s.selectable) continue;
-    if (s.x <= x && x <= int64_t{s.x} + s.width && s.y <= y && y <= int64_t{s.y} + s.height) return i;
-  }
-  return -1;
+    return TPointable{s.selectable != 0, s.x, s.y, s.width, s.height};
+  });
 }
 
 int32_t TSaveLoadClickableMap::NextSelectable(int32_t from, int32_t direction) const {
-  int32_t at = from;
-  for (int32_t pass = 0; pass < count; ++pass) {
-    if (direction < 0) {
-      at = at <= 0 ? count - 1 : at - 1;
-    } else {
-      at = at >= count - 1 ? 0 : at + 1;
-    }
-    if (slots[at].selectable) return at;
-  }
-  return from;
+  return NextPointable(from, direction, count, [this](int32_t i) { return slots[i].selectable != 0; });
 }
 
 void DrawSaveLoadMap(TDIBSurface& target) { gSaveLoadMap.DrawAll(target); }

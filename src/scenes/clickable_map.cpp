@@ -10,6 +10,7 @@
 #include "graphics/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "scenes/pointing.h"
 #include "scenes/rclick.h"
 #include "script/command_table.h"
 #include "script/frame_driver.h"
@@ -78,26 +79,14 @@ void TClickableMap::Draw(TDIBSurface& target, int32_t x, int32_t y, int32_t w, i
 }
 
 int32_t TClickableMap::HitTest(int32_t x, int32_t y) const {
-  for (int32_t i = 0; i < count; ++i) {
+  return FirstPointedAt(count, x, y, [this](int32_t i) {
     const TClickableMapEntry& e = regions[i];
-    if (!e.enabled) continue;
-    if (e.x <= x && x <= int64_t{e.x} + e.hitWidth && e.y <= y && y <= int64_t{e.y} + e.hitHeight) return i;
-  }
-  return -1;
+    return TPointable{e.enabled != 0, e.x, e.y, e.hitWidth, e.hitHeight};
+  });
 }
 
 int32_t TClickableMap::NextEnabled(int32_t from, int32_t direction) const {
-  int32_t at = from;
-  // At most one round: a map without an enabled region keeps `from`.
-  for (int32_t pass = 0; pass < count; ++pass) {
-    if (direction < 0) {
-      at = at <= 0 ? count - 1 : at - 1;
-    } else {
-      at = at >= count - 1 ? 0 : at + 1;
-    }
-    if (regions[at].enabled) return at;
-  }
-  return from;
+  return NextPointable(from, direction, count, [this](int32_t i) { return regions[i].enabled != 0; });
 }
 
 void ResetClickableMaps() {

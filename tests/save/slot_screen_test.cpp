@@ -133,23 +133,6 @@ struct SlotScreenTest : SceneGameTest {
     h.Write("sav/SAVE" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".CRV", bytes);
   }
 
-  void Pass(int n = 1) { h.RunPasses(n); }
-  void Move(int32_t x, int32_t y) {
-    h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, x, y, 0});
-    Pass();
-  }
-  void Tap(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
-  void TapButton(int button) {
-    h.platform.input.SetButton(button, true);
-    Pass();
-    h.platform.input.SetButton(button, false);
-    Pass();
-  }
   void EnterChoice(int32_t n) {
     gScript->intVars[1] = n - 1;
     h.RunUntil([] { return gCommand.commandNumber == 99 && gCommand.step == 1; });
