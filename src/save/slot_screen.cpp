@@ -10,7 +10,6 @@
 #include "base/message_box.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
-#include "platform/input.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "save/save_body.h"
@@ -444,18 +443,9 @@ int32_t SaveLoadClickableMapChoice() {
   bool thumbnailsOn = gSystemState.settings.thumbnailWidth != -1;
   ReadInputIfActive();
   int32_t* data = gCommand.data;
-  int32_t c = map.pointed;
-  int32_t mouseX = gMainWindow ? gMainWindow->mouseX : 0;
-  int32_t mouseY = gMainWindow ? gMainWindow->mouseY : 0;
-  if (mouseX != data[kMouseXWord] || mouseY != data[kMouseYWord]) {
-    c = map.HitTest(mouseX, mouseY);
-    data[kMouseXWord] = mouseX;
-    data[kMouseYWord] = mouseY;
-  }
-  if (gInput) {
-    if (gInput->IsKeyReleased(plat::key::kUp)) c = map.NextSelectable(c, -1);
-    if (gInput->IsKeyReleased(plat::key::kDown)) c = map.NextSelectable(c, +1);
-  }
+  int32_t c = PointingCandidate(
+      map.pointed, data[kMouseXWord], data[kMouseYWord], [&map](int32_t x, int32_t y) { return map.HitTest(x, y); },
+      [&map](int32_t from, int32_t direction) { return map.NextSelectable(from, direction); });
   if (c != map.pointed && gScreen && gCleanSurface && gWorkSurface) MovePointer(map, c, thumbnailsOn);
   map.pointed = c;
 

@@ -331,18 +331,9 @@ int32_t Choice(bool chips) {
   ReadInputIfActive();
   TClickableMap& map = *gClickableMap;
   int32_t* data = gCommand.data;
-  int32_t c = map.hovered;
-  int32_t mouseX = gMainWindow ? gMainWindow->mouseX : 0;
-  int32_t mouseY = gMainWindow ? gMainWindow->mouseY : 0;
-  if (mouseX != data[kMouseXWord] || mouseY != data[kMouseYWord]) {
-    c = map.HitTest(mouseX, mouseY);
-    data[kMouseXWord] = mouseX;
-    data[kMouseYWord] = mouseY;
-  }
-  if (gInput) {
-    if (gInput->IsKeyReleased(plat::key::kUp)) c = map.NextEnabled(c, -1);
-    if (gInput->IsKeyReleased(plat::key::kDown)) c = map.NextEnabled(c, +1);
-  }
+  int32_t c = PointingCandidate(
+      map.hovered, data[kMouseXWord], data[kMouseYWord], [&map](int32_t x, int32_t y) { return map.HitTest(x, y); },
+      [&map](int32_t from, int32_t direction) { return map.NextEnabled(from, direction); });
   if (c != map.hovered && gScreen && gCleanSurface) {
     if (chips) {
       MoveChipHover(map, c);

@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/input.h"
+#include "shell/input_manager.h"
+#include "shell/window.h"
+
 struct TPointable {
   bool pointable = false;
   int32_t x = 0, y = 0, width = 0, height = 0;
@@ -36,4 +40,25 @@ int32_t NextPointable(int32_t from, int32_t direction, int32_t count, Pointable 
     if (pointable(at)) return at;
   }
   return from;
+}
+
+// The item a choosing pass points at, from `pointed`: when the main window's mouse position
+// differs from the last one seen (which it then becomes), the item `hitTest(x, y)` under it; then
+// a release of Up steps back and one of Down forward through `next(from, direction)`. So the keys
+// move the choice while the mouse rests.
+template <class HitTest, class Next>
+int32_t PointingCandidate(int32_t pointed, int32_t& lastMouseX, int32_t& lastMouseY, HitTest hitTest, Next next) {
+  int32_t c = pointed;
+  int32_t mouseX = gMainWindow ? gMainWindow->mouseX : 0;
+  int32_t mouseY = gMainWindow ? gMainWindow->mouseY : 0;
+  if (mouseX != lastMouseX || mouseY != lastMouseY) {
+    c = hitTest(mouseX, mouseY);
+    lastMouseX = mouseX;
+    lastMouseY = mouseY;
+  }
+  if (gInput) {
+    if (gInput->IsKeyReleased(plat::key::kUp)) c = next(c, -1);
+    if (gInput->IsKeyReleased(plat::key::kDown)) c = next(c, +1);
+  }
+  return c;
 }
