@@ -444,8 +444,8 @@ int32_t SaveLoadClickableMapChoice() {
   ReadInputIfActive();
   int32_t* data = gCommand.data;
   int32_t c = PointingCandidate(
-      map.pointed, data[kMouseXWord], data[kMouseYWord], [&map](int32_t x, int32_t y) { return map.HitTest(x, y); },
-      [&map](int32_t from, int32_t direction) { return map.NextSelectable(from, direction); });
+      map.pointed, data[kMouseXWord], data[kMouseYWord], [](int32_t x, int32_t y) { return gSaveLoadMap.HitTest(x, y); },
+      [](int32_t from, int32_t direction) { return gSaveLoadMap.NextSelectable(from, direction); });
   if (c != map.pointed && gScreen && gCleanSurface && gWorkSurface) MovePointer(map, c, thumbnailsOn);
   map.pointed = c;
 
