@@ -18,6 +18,7 @@
 #include "common_data.h"
 #include "name_entry.h"
 #include "qsb_assembler.h"
+#include "slot_screen.h"
 #include "question.h"
 #include "sound_fixtures.h"
 #include "streamed_sound.h"
@@ -328,6 +329,7 @@ Assembler InitScript() {
   a.LineMarker(20);
   StartFirstPage(a);
   ShowMessages(a);
+  SlotScreenSettings(a);
   EnableRClickMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
@@ -371,7 +373,7 @@ int main(int argc, char** argv) {
   mkdir((folder + "snd").c_str(), 0755);
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
-            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteChoiceImages(folder) &&
+            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteSlotScreenAssets(folder) && WriteChoiceImages(folder) &&
             WriteSystemButtonAssets(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
