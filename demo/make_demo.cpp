@@ -18,6 +18,7 @@
 #include "common_data.h"
 #include "qsb_assembler.h"
 #include "question.h"
+#include "save_slot.h"
 #include "sound_fixtures.h"
 #include "streamed_sound.h"
 
@@ -326,6 +327,7 @@ Assembler InitScript() {
   ShowMessages(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
+  SaveBeforeTheChoice(a);
   ChoiceSteps(a);
   ChimeOnClick(a);
   AskAfterClick(a, 2000, 8, 9);
