@@ -86,7 +86,7 @@ int32_t SaveSlot() {
   return FinishCommand();
 }
 
-// Step 2 of the load, once the file has been found sound: nothing of the old presentation
+// The load's reset, once the file has been found sound: nothing of the old presentation
 // survives into the restored game.
 void ResetPresentationForLoad() {
   ResetScenesForRestore();
