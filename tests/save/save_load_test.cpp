@@ -237,6 +237,8 @@ TEST_F(SaveLoadTest, APageWaitComesBackWaitingWithOnlyItsLoopingSound) {
   h.RunUntil([&] { return SlotExists(2); }, 1000);
   h.RunPasses(5);
   gMsgBoxes[0].textSpeedTimer.SetInterval(47);  // the player's speed changes after the save
+  ASSERT_EQ(gCommandStack[0].data[3], 0);         // unread when it was saved...
+  gScript->persistentFlags[1] = 1;                // ...and read by now
   gScript->intVars[5] = 1;
   RunTo(44, kMessageFlowWaitClick, "INIT");
   h.RunPasses(20);
@@ -251,6 +253,7 @@ TEST_F(SaveLoadTest, APageWaitComesBackWaitingWithOnlyItsLoopingSound) {
   EXPECT_EQ(Status(kStream), plat::buffer_status::kPlaying | plat::buffer_status::kLooping);
   EXPECT_EQ(Channel(kStream).streaming, 1);
   EXPECT_EQ(gMsgBoxes[0].textSpeedTimer.interval, 47u);
+  EXPECT_EQ(gCommand.data[3], 1);  // the read mark is the present one
   EXPECT_EQ(h.BoxTexts(), std::vector<std::string>{});
   Tap(plat::key::kReturn);
   h.RunUntil([] { return gScript->intVars[0] == 2; }, 20000);
