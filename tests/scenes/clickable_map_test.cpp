@@ -107,23 +107,6 @@ struct MapTest : SceneGameTest {
     return [cancel, chips](Assembler& a) { a.Call(chips ? 109 : 70, {IntVar(2), Int(cancel ? 1 : 0)}).Pop(); };
   }
 
-  void Pass(int n = 1) { h.RunPasses(n); }
-  void Move(int32_t x, int32_t y) {
-    h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, x, y, 0});
-    Pass();
-  }
-  void Tap(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
-  void TapButton(int button) {
-    h.platform.input.SetButton(button, true);
-    Pass();
-    h.platform.input.SetButton(button, false);
-    Pass();
-  }
   // Lets stage n (a choice) start and waits in its choosing step.
   void EnterChoice(int32_t n) {
     gScript->intVars[1] = n - 1;
@@ -346,7 +329,7 @@ TEST_F(MapTest, ChoosingByMouseAndKeysAndCancelling) {
       {"Escape cancels too", true, key(plat::key::kEscape), -1},
       {"menu off, no hide layer: a right click does nothing", false,
        seq({move(300, 100), button(1), still, hovered(2), key(plat::key::kEscape), still, key(plat::key::kReturn)}), 2},
-      {"menu on but not started: nothing either", false,
+      {"menu on without RCLICK: its boxes, and the choice waits on", false,
        seq({menuOn, move(300, 100), button(1), still, button(0)}), 2},
   };
   std::vector<Stage> stages = {Scene(MapOperands(kRow, false), false)};
@@ -372,7 +355,8 @@ TEST_F(MapTest, ChoosingByMouseAndKeysAndCancelling) {
     EXPECT_EQ(gScript->operandTop, -1);
   }
   EXPECT_EQ(gNormalClickableMap.count, 5);  // every choice used the one build
-  EXPECT_EQ(Boxes(), 0u);
+  EXPECT_EQ(h.BoxTexts(), (std::vector<std::string>{"RCLICK.QSBが見つかりません",
+                                                    "QSBCallに失敗 in ReadyToJumpRClickProcess()"}));
 }
 
 TEST_F(MapTest, KeysWithoutEnabledRegionsChangeNothing) {
