@@ -228,8 +228,8 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {60, 3},   // HideMsgBoxes
     {70, 3},   // ClickableMap
     {79, 4},   // ChoiceMenu
-    {96, 2},   // LoadSaveData
     {82, 3},   // BackLog
+    {96, 2},   // LoadSaveData
     {102, 2},  // JumpRClickProcess
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
