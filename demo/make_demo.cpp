@@ -16,6 +16,7 @@
 #include "choices.h"
 #include "clickable_map.h"
 #include "common_data.h"
+#include "name_entry.h"
 #include "qsb_assembler.h"
 #include "question.h"
 #include "save_slot.h"
@@ -335,6 +336,7 @@ Assembler InitScript() {
   ChoiceSteps(a);
   ChimeOnClick(a);
   AskAfterClick(a, 2000, 8, 9);
+  AskNameAfterClick(a, 2000, 10, 0, 1, 20);
   ClickableMapSteps(a);
   PlayJingle(a);
   // Full screen for a moment, then back to the window.

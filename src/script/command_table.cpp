@@ -143,7 +143,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  75 */ SetMsgBoxSpacing,
     /*  76 */ SkipModeOn,
     /*  77 */ ShowMessageBox,
-    /*  78 */ Unimplemented<78>,  // NameEntryDialog
+    /*  78 */ NameEntryDialog,
     /*  79 */ ChoiceMenu,
     /*  80 */ SetBackLogMsgBox,
     /*  81 */ SetBackLogIcon,
@@ -178,7 +178,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 110 */ SetChipClickableMapChoice,
     /* 111 */ UnloadChipLayer,
     /* 112 */ ReplayMsgBoxSound,
-    /* 113 */ Unimplemented<113>,  // ShellOpen
+    /* 113 */ ShellOpen,
     /* 114 */ ClearVariables,
     /* 115 */ GetSubString,
     /* 116 */ ConcatStrings,
