@@ -20,6 +20,7 @@
 #include "qsb_assembler.h"
 #include "slot_screen.h"
 #include "question.h"
+#include "save_slot.h"
 #include "sound_fixtures.h"
 #include "streamed_sound.h"
 #include "system_buttons.h"
@@ -333,6 +334,7 @@ Assembler InitScript() {
   EnableRClickMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
+  SaveBeforeTheChoice(a);
   ChoiceSteps(a);
   ChimeOnClick(a);
   AskAfterClick(a, 2000, 8, 9);
