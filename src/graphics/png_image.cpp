@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -69,10 +70,28 @@ struct PngHeader {
   int colorType = 0;
 };
 
+// A PNG stream held in memory, read from its first byte after the signature.
+struct MemoryStream {
+  const uint8_t* at = nullptr;
+  size_t left = 0;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t size) {
+  auto* m = static_cast<MemoryStream*>(png_get_io_ptr(png));
+  if (size > m->left) png_error(png, "read past the end of the data");
+  std::memcpy(out, m->at, size);
+  m->at += size;
+  m->left -= size;
+}
+
 // Reads the header and sets the transformations that turn every form into 8-bit RGB.
-bool ReadHeader(png_structp png, png_infop info, std::FILE* stream, PngHeader* header) {
+bool ReadHeader(png_structp png, png_infop info, std::FILE* stream, MemoryStream* memory, PngHeader* header) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, stream);
+  if (stream) {
+    png_init_io(png, stream);
+  } else {
+    png_set_read_fn(png, memory, ReadFromMemory);
+  }
   png_set_sig_bytes(png, 8);
   // Oversized images are refused by libpng before any row memory exists.
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
@@ -102,10 +121,28 @@ bool ReadRows(png_structp png, png_infop info, png_bytepp rows) {
   return true;
 }
 
-bool WriteImage(png_structp png, png_infop info, std::FILE* stream, png_uint_32 width,
-                png_uint_32 height, png_bytepp rows) {
+// Output to a stream, or appended to a byte vector when `stream` is null.
+void AppendToVector(png_structp png, png_bytep bytes, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  bool grown = true;
+  try {
+    out->insert(out->end(), bytes, bytes + size);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  // Jumps out only once the handler is left.
+  if (!grown) png_error(png, "out of memory");
+}
+void NoFlush(png_structp) {}
+
+bool WriteImage(png_structp png, png_infop info, std::FILE* stream, std::vector<uint8_t>* out,
+                png_uint_32 width, png_uint_32 height, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, stream);
+  if (stream) {
+    png_init_io(png, stream);
+  } else {
+    png_set_write_fn(png, out, AppendToVector, NoFlush);
+  }
   png_set_filter(png, 0, PNG_FILTER_SUB);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -122,11 +159,21 @@ bool TDIBSurface::LoadPNG(std::FILE* stream) {
   png_byte signature[8];
   if (!stream || std::fread(signature, 1, 8, stream) != 8) return false;
   if (png_sig_cmp(signature, 0, 8) != 0) return false;
+  return ReadPNG(stream, nullptr);
+}
+
+bool TDIBSurface::LoadPNG(const uint8_t* bytes, size_t size) {
+  if (!bytes || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) return false;
+  MemoryStream memory{bytes + 8, size - 8};
+  return ReadPNG(nullptr, &memory);
+}
+
+bool TDIBSurface::ReadPNG(std::FILE* stream, void* memory) {
   try {
     TPNGReader reader;
     if (!reader.Ok()) return false;
     PngHeader header;
-    if (!ReadHeader(reader.Png(), reader.Info(), stream, &header)) return false;
+    if (!ReadHeader(reader.Png(), reader.Info(), stream, static_cast<MemoryStream*>(memory), &header)) return false;
     if (header.colorType != PNG_COLOR_TYPE_RGB || header.bitDepth != 8) return false;
     if (header.width > static_cast<png_uint_32>(kMaxImageSide) ||
         header.height > static_cast<png_uint_32>(kMaxImageSide))
@@ -144,15 +191,22 @@ bool TDIBSurface::LoadPNG(std::FILE* stream) {
   }
 }
 
-bool TDIBSurface::SavePNG(std::FILE* stream) const {
-  if (!stream || Empty() || BitsPerPixel() != 24) return false;
+bool TDIBSurface::SavePNG(std::FILE* stream) const { return stream && WritePNG(stream, nullptr); }
+
+bool TDIBSurface::SavePNG(std::vector<uint8_t>& out) const {
+  out.clear();
+  return WritePNG(nullptr, &out);
+}
+
+bool TDIBSurface::WritePNG(std::FILE* stream, std::vector<uint8_t>* out) const {
+  if (Empty() || BitsPerPixel() != 24) return false;
   try {
     TPNGWriter writer;
     if (!writer.Ok()) return false;
     std::vector<png_bytep> rows(static_cast<size_t>(Height()));
     for (int32_t i = 0; i < Height(); ++i)
       rows[static_cast<size_t>(i)] = const_cast<png_bytep>(PixelAt(0, i));
-    return WriteImage(writer.Png(), writer.Info(), stream, static_cast<png_uint_32>(Width()),
+    return WriteImage(writer.Png(), writer.Info(), stream, out, static_cast<png_uint_32>(Width()),
                       static_cast<png_uint_32>(Height()), rows.data());
   } catch (const std::bad_alloc&) {
     return false;

@@ -8,10 +8,6 @@
 #include "graphics/glyph_renderer.h"
 #include "script/command_table.h"
 
-TSaveHeader gSaveHeader;
-TSaveRecord gSaveRecord;
-TSaveBufferSet gSaveBuffers;
-
 void TSaveBufferSet::FreeAll() {
   intVars.reset();
   flags.reset();
@@ -653,6 +649,8 @@ std::vector<uint8_t> JoinBody(const TSaveHeader& header, const TSaveRecord& reco
   VisitArrays(writer, record, set);
   return body;
 }
+
+void ReadSaveHeader(const uint8_t* bytes, TSaveHeader& header) { WalkHeader(Get(bytes), header); }
 
 SaveBodyError SplitBody(const uint8_t* bytes, size_t size, TSaveHeader& header, TSaveRecord& record,
                         TSaveBufferSet& set, size_t* consumed) {

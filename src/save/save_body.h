@@ -231,11 +231,6 @@ class TSaveBufferSet {
   std::unique_ptr<TSavedChoiceItem[]> choices;
 };
 
-// The body in hand of the save and load commands.
-extern TSaveHeader gSaveHeader;
-extern TSaveRecord gSaveRecord;
-extern TSaveBufferSet gSaveBuffers;
-
 // The body size of a record and its set: the header, the record and every array its counts
 // announce (the string variables with their lengths), in 64-bit arithmetic.
 int64_t SaveBodySize(const TSaveRecord& record, const TSaveBufferSet& set);
@@ -243,6 +238,9 @@ int64_t SaveBodySize(const TSaveRecord& record, const TSaveBufferSet& set);
 // The body's bytes; the header's size field is written as the size of the joined bytes.
 std::vector<uint8_t> JoinBody(const TSaveHeader& header, const TSaveRecord& record,
                               const TSaveBufferSet& set);
+
+// The header alone from the body's first kSaveHeaderSize bytes, for readers of titles and dates.
+void ReadSaveHeader(const uint8_t* bytes, TSaveHeader& header);
 
 // Why a body was refused.
 enum class SaveBodyError {

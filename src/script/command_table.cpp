@@ -14,6 +14,8 @@
 #include "scenes/rclick.h"
 #include "scenes/system_buttons.h"
 #include "scenes/wait_icons.h"
+#include "save/save_commands.h"
+#include "save/slot_screen.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
@@ -143,7 +145,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  75 */ SetMsgBoxSpacing,
     /*  76 */ SkipModeOn,
     /*  77 */ ShowMessageBox,
-    /*  78 */ Unimplemented<78>,  // NameEntryDialog
+    /*  78 */ NameEntryDialog,
     /*  79 */ ChoiceMenu,
     /*  80 */ SetBackLogMsgBox,
     /*  81 */ SetBackLogIcon,
@@ -158,14 +160,14 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  90 */ SetWaitIcon,
     /*  91 */ Unimplemented<91>,  // StoreTitleData
     /*  92 */ Unimplemented<92>,  // TitleBack
-    /*  93 */ Unimplemented<93>,  // SetQSBTitle
-    /*  94 */ Unimplemented<94>,  // SetThumbnailSize
-    /*  95 */ Unimplemented<95>,  // Save
-    /*  96 */ Unimplemented<96>,  // LoadSaveData
-    /*  97 */ Unimplemented<97>,  // PrepareSaveLoadClickableMap
-    /*  98 */ Unimplemented<98>,  // ClearSaveLoadClickableMap
-    /*  99 */ Unimplemented<99>,  // SaveLoadClickableMap
-    /* 100 */ Unimplemented<100>,  // ResetSaveLoadClickableMapsChoise
+    /*  93 */ SetQSBTitle,
+    /*  94 */ SetThumbnailSize,
+    /*  95 */ Save,
+    /*  96 */ LoadSaveData,
+    /*  97 */ PrepareSaveLoadClickableMap,
+    /*  98 */ ClearSaveLoadClickableMap,
+    /*  99 */ SaveLoadClickableMap,
+    /* 100 */ ResetSaveLoadClickableMapsChoise,
     /* 101 */ PlayMovie,
     /* 102 */ JumpRClickProcess,
     /* 103 */ BindRClickHideVariable,
@@ -178,11 +180,11 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 110 */ SetChipClickableMapChoice,
     /* 111 */ UnloadChipLayer,
     /* 112 */ ReplayMsgBoxSound,
-    /* 113 */ Unimplemented<113>,  // ShellOpen
+    /* 113 */ ShellOpen,
     /* 114 */ ClearVariables,
     /* 115 */ GetSubString,
     /* 116 */ ConcatStrings,
-    /* 117 */ Unimplemented<117>,  // SaveCurrent
+    /* 117 */ SaveCurrent,
     /* 118 */ GetLocalDateTime,
     /* 119 */ BindAutoWaitVariable,
     /* 120 */ BindReservedVariable,
@@ -201,7 +203,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 133 */ GetVoicedMsgBox,
     /* 134 */ WaitTimerWithSkipFlag,
     /* 135 */ LoadResidentChipLayer,
-    /* 136 */ Unimplemented<136>,  // SetSaveThumbnailName
+    /* 136 */ SetSaveThumbnailName,
     /* 137 */ DiscardCommandState,
     /* 138 */ DiscardCallFrame,
     /* 139 */ ShowCallStackDepth,
@@ -229,6 +231,9 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {70, 3},   // ClickableMap
     {79, 4},   // ChoiceMenu
     {82, 3},   // BackLog
+    {96, 2},   // LoadSaveData
+    {97, 3},   // PrepareSaveLoadClickableMap
+    {99, 2},   // SaveLoadClickableMap
     {102, 2},  // JumpRClickProcess
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag

@@ -19,7 +19,9 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "save/common_data.h"
+#include "save/save_commands.h"
 #include "save/save_folder.h"
+#include "save/slot_screen.h"
 #include "scenes/backlog.h"
 #include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
@@ -145,6 +147,7 @@ bool InitSystem() {
   Trace("gBackLog");
   gScene = gNormalScene;
   ResetClickableMaps();
+  gSaveLoadMap = TSaveLoadClickableMap();
   InstallSceneServices();
   SeedRandomGenerator(static_cast<uint64_t>(plat::clock().UnixTime()));
   return true;
@@ -187,6 +190,19 @@ void ReleaseSystem() {
   if (gMovie) {
     ReleaseMovie();
     Trace("gMovie");
+  }
+  // A load cut short between its two steps still holds its body.
+  if (gSaveHeader) {
+    FreeSaveHeader();
+    Trace("gSaveHeader");
+  }
+  if (gSaveRecord) {
+    FreeSaveRecord();
+    Trace("gSaveRecord");
+  }
+  if (gSaveBuffers) {
+    FreeSaveBuffers();
+    Trace("gSaveBuffers");
   }
   if (gBackLog.Exists()) {
     gBackLog.Release();

@@ -163,6 +163,9 @@ struct GameStateTest : testing::Test {
     gNormalClickableMap.hoverChannel = 1;
     gNormalClickableMap.hoverFile.Assign("HOVER");
 
+    // The menu was up in window 1 when the right-click menu interrupted it.
+    gSystemState.commandStackTop = 0;
+    gCommandStack[0] = TCommandState{79, 1, {0, -1, 1}, 0, {}};
     TSystemButtonList& buttons = gSystemButtons;
     buttons.SetCount(2);
     buttons.sourceLayer = 2;
@@ -172,6 +175,7 @@ struct GameStateTest : testing::Test {
                           TString("HOVER"), TString()};
 
     gChoiceMenu.SetCount(2);
+    gChoiceMenu.window = 1;
     gChoiceMenu.question.Assign("Which way?");
     gChoiceMenu.items[0] = {20, 450, 700, 24, TString("left")};
     gChoiceMenu.items[1] = {20, 474, 700, 24, TString("right")};
@@ -219,6 +223,7 @@ TEST_F(GameStateTest, RichStateCapturesRestoresAndCapturesTheSame) {
   EXPECT_EQ(gNormalClickableMap.regions[1].chipHeight, 16);
   EXPECT_EQ(gChoiceMenu.count, 2);
   EXPECT_EQ(gChoiceMenu.items[1].text, "right");
+  EXPECT_EQ(gChoiceMenu.window, 1);
   ASSERT_EQ(gSystemButtons.count, 2);
   EXPECT_EQ(gSystemButtons.sourceLayer, 2);
   EXPECT_EQ(gSystemButtons.spaceButton, 1);
@@ -244,7 +249,7 @@ TEST_F(GameStateTest, RichStateCapturesRestoresAndCapturesTheSame) {
   EXPECT_STREQ(b.record->machine.scriptName, "INIT");
 }
 
-// The demo game is built only where the demo is (not in the ThreadSanitizer tree).
+// Builds without the demo game (the thread-sanitizer one) leave this case out.
 #ifdef DEMO_GAME
 TEST_F(GameStateTest, DemoAtItsFirstPageWaitRoundTrips) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DEMO_GAME)) {
