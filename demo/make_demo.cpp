@@ -17,6 +17,7 @@
 #include "clickable_map.h"
 #include "common_data.h"
 #include "name_entry.h"
+#include "opening_movie.h"
 #include "qsb_assembler.h"
 #include "slot_screen.h"
 #include "question.h"
@@ -321,6 +322,7 @@ Assembler InitScript() {
   a.Call(62, {PersistentInt(kFullScreenSetting)}).Pop();
   a.Call(63, {PersistentInt(kEffectSetting)}).Pop();
   SetPersistent(a, kEffectSetting, 1);
+  PlayOpeningMovie(a);
   a.LineMarker(2);
   SetUpMessageWindow(a);
   StartSound(a);

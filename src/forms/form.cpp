@@ -1,5 +1,6 @@
 #include "forms/form.h"
 
+#include <cstring>
 #include <vector>
 
 #include "graphics/dib_surface.h"
@@ -20,12 +21,23 @@ uint64_t gFormsClosed = 0;
 // must not wait for the player.
 bool gTerminating = false;
 
-// What the window shows under a new form.
-void CopyPictureUnder(TDIBSurface& under, int32_t width, int32_t height) {
+// What the window shows under a new form: a playing movie's frame, the form below, or the
+// screen image.
+void CopyPictureUnder(TDIBSurface& under, int32_t width, int32_t height,
+                      const plat::ImageView* movie) {
   const TDIBSurface* shown = gPictures.empty() ? gScreen : gPictures.back();
   // Black until the screen image exists, as a window with nothing drawn yet.
   under.Create(width, height, 24);
-  if (shown && shown->Width() == width && shown->Height() == height) under.CopyFrom(*shown);
+  if (movie && movie->width == width && movie->height == height) {
+    // Both bottom-up: stored row for stored row.
+    const size_t row = static_cast<size_t>(width) * 3;
+    for (int32_t y = 0; y < height; ++y) {
+      std::memcpy(under.Bits() + static_cast<ptrdiff_t>(under.Stride()) * y,
+                  movie->bits + static_cast<ptrdiff_t>(movie->stride) * y, row);
+    }
+  } else if (shown && shown->Width() == width && shown->Height() == height) {
+    under.CopyFrom(*shown);
+  }
 }
 
 }  // namespace
@@ -47,8 +59,15 @@ bool RunForm(TForm& form) {
   plat::WindowSystem& ws = plat::windows();
   const plat::WindowHandle window = MainWindowHandle();
   const plat::Rect client = ws.ClientRect(window);
+  // Over a movie the form draws on its last frame, in the framebuffer with the overlay off.
+  plat::ImageView movieFrame;
+  const bool overMovie = gPictures.empty() && ws.MovieOverlayFrame(window, movieFrame);
   TDIBSurface under;
-  CopyPictureUnder(under, client.Width(), client.Height());
+  CopyPictureUnder(under, client.Width(), client.Height(), overMovie ? &movieFrame : nullptr);
+  if (overMovie) {
+    ws.SetMovieOverlay(window, false);
+    under.BltRectToDC(window, TSurfaceRect{0, 0, under.Width(), under.Height()});
+  }
   TDIBSurface picture;
   picture.Create(under.Width(), under.Height(), 24);
   picture.CopyFrom(under);
@@ -93,6 +112,7 @@ bool RunForm(TForm& form) {
   ++gFormsClosed;
   under.BltRectToDC(window, bounds);
   ws.Present(window);
+  if (overMovie) ws.SetMovieOverlay(window, true);
   if (gPictures.empty()) feed.ForgetGameInput();
   return true;
 }

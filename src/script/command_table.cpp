@@ -25,6 +25,7 @@
 #include "script/wait_commands.h"
 #include "shell/display_mode.h"
 #include "shell/window.h"
+#include "sound/movie.h"
 #include "sound/sound_commands.h"
 #include "sound/voice.h"
 
@@ -167,7 +168,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  98 */ ClearSaveLoadClickableMap,
     /*  99 */ SaveLoadClickableMap,
     /* 100 */ ResetSaveLoadClickableMapsChoise,
-    /* 101 */ Unimplemented<101>,  // PlayMovie
+    /* 101 */ PlayMovie,
     /* 102 */ JumpRClickProcess,
     /* 103 */ BindRClickHideVariable,
     /* 104 */ GetRandomNumber,

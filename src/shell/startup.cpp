@@ -32,6 +32,7 @@
 #include "shell/display_mode.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
+#include "sound/movie.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
 
@@ -186,6 +187,10 @@ bool StartScript() {
 }
 
 void ReleaseSystem() {
+  if (gMovie) {
+    ReleaseMovie();
+    Trace("gMovie");
+  }
   // A load cut short between its two steps still holds its body.
   if (gSaveHeader) {
     FreeSaveHeader();

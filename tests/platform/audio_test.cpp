@@ -140,6 +140,24 @@ TEST(AudioBuffer, PlayLoopStopResumeAndReplay) {
   EXPECT_EQ(f.Status(*b), 0u);
 }
 
+// The count of frames played runs with the output across loops and resampling, and not while
+// stopped: a clock for what is heard.
+TEST(AudioBuffer, FramesPlayedCountTheOutput) {
+  AudioFixture f;
+  WaveFormat fmt = PcmFormat(2, 16, 22050);
+  auto b = f.Buffer(fmt, Tone(fmt, 2205, 1000));  // 100 ms, looped below
+  EXPECT_EQ(b->FramesPlayed(), 0u);
+  ASSERT_EQ(b->Play(plat::kPlayLooping), ar::kOk);
+  f.p.clock.Advance(250);
+  EXPECT_EQ(b->FramesPlayed(), 11025u);
+  ASSERT_EQ(b->Stop(), ar::kOk);
+  f.p.clock.Advance(100);
+  EXPECT_EQ(b->FramesPlayed(), 11025u);
+  ASSERT_EQ(b->Play(0), ar::kOk);
+  f.p.clock.Advance(10);
+  EXPECT_EQ(b->FramesPlayed(), 11025u + 441u);
+}
+
 TEST(AudioBuffer, VolumeAndPanAcceptance) {
   AudioFixture f;
   WaveFormat fmt = PcmFormat(1, 8, 22050);

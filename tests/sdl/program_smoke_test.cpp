@@ -43,6 +43,7 @@ struct Outcome {
   int exitCode = -1;
   std::string stderrText;
   double seconds = 0;
+  uintmax_t audioBytes = 0;  // what the disk audio driver wrote
 };
 
 std::string ReadFile(const std::string& path) {
@@ -67,7 +68,7 @@ bool WaitForText(const std::string& path, const std::string& text, double second
 }
 
 Outcome RunProgram(const std::string& gameFolder, const Beside& beside = nullptr,
-                   const char* videoDriver = "offscreen") {
+                   const char* videoDriver = "offscreen", const char* audioDriver = "dummy") {
   char runtime[] = "/tmp/corvane-smoke-XXXXXX";
   EXPECT_NE(mkdtemp(runtime), nullptr);
   std::string errFile = std::string(runtime) + "/stderr.txt";
@@ -76,7 +77,9 @@ Outcome RunProgram(const std::string& gameFolder, const Beside& beside = nullptr
   if (pid == 0) {
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     setenv("SDL_VIDEODRIVER", videoDriver, 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", audioDriver, 1);
+    // The disk driver's output stays in the run's own folder.
+    setenv("SDL_DISKAUDIOFILE", (std::string(runtime) + "/audio.raw").c_str(), 1);
     // The display stack SDL loads (and unloads) keeps allocations of its own; the engine's own
     // memory is checked by the in-process tests.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -92,6 +95,10 @@ Outcome RunProgram(const std::string& gameFolder, const Beside& beside = nullptr
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.stderrText = ReadFile(errFile);
   std::remove(errFile.c_str());
+  outcome.audioBytes = std::filesystem::exists(std::string(runtime) + "/audio.raw")
+                           ? std::filesystem::file_size(std::string(runtime) + "/audio.raw")
+                           : 0;
+  std::remove((std::string(runtime) + "/audio.raw").c_str());
   rmdir(runtime);
   return outcome;
 }
@@ -356,6 +363,40 @@ TEST(XvfbProgram, TheCloseQuestionAnsweredYesByReturnEndsTheProgram) {
   EXPECT_EQ(o.exitCode, 0) << o.stderrText;
   EXPECT_NE(o.stderrText.find("[終了確認] 終了します。よろしいですか？"), std::string::npos);
   EXPECT_LT(o.seconds, 10);  // long before the demo would have ended by itself
+}
+
+// A movie of a red picture with a tone, the whole game: it shows in the window, plays its sound
+// on the disk driver and ends, and the program with it.
+TEST(XvfbProgram, AMoviePlaysInTheWindowAndEnds) {
+  if (!OnRealXServer()) GTEST_SKIP() << "needs the x11 driver on an X server";
+  XSession x;
+  ASSERT_TRUE(x.Open());
+  TempFolder game;
+  std::vector<uint8_t> qsi = qsb::BuildQsi({.intVars = 1});
+  game.Write("VOLAMEM.QSI", std::string_view(reinterpret_cast<const char*>(qsi.data()), qsi.size()));
+  std::vector<uint8_t> init =
+      qsb::Assembler().Call(126, {}).Pop().Call(101, {qsb::Text("RED.MPG")}).Pop().End().Image();
+  game.Write("INIT.QSB", std::string_view(reinterpret_cast<const char*>(init.data()), init.size()));
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=320x240:d=2 "
+                         "-f lavfi -i sine=frequency=440:duration=2 -c:v mpeg1video -c:a mp2 -f mpeg '" +
+                         game.Path() + "RED.MPG'").c_str()),
+            0);
+  unsigned long shown = 0;
+  Outcome o = RunProgram(game.Path(), [&](pid_t, const std::string&) {
+    for (int tries = 0; tries < 200; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      shown = x.Pixel(400, 300);
+      if ((shown >> 16) > 0xC0 && (shown & 0xFFFF) < 0x4040) break;
+    }
+  }, "x11", "disk");
+  EXPECT_GT(shown >> 16, 0xC0u) << std::hex << shown;
+  EXPECT_LT(shown & 0xFFFF, 0x4040u) << std::hex << shown;
+  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+  EXPECT_EQ(o.stderrText.find("[error]"), std::string::npos) << o.stderrText;
+  EXPECT_GT(o.seconds, 1.9);
+  EXPECT_LT(o.seconds, 8);
+  // Two seconds of 44100 Hz stereo went to the device at least.
+  EXPECT_GT(o.audioBytes, 2u * 44100 * 4 * 9 / 10);
 }
 
 #endif

@@ -196,6 +196,41 @@ void HeadlessWindows::Present(WindowHandle window) {
   if (it != windows_.end()) ++it->second.presents;
 }
 
+uint64_t PictureHash(const uint8_t* bytes, size_t size) {
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
+
+void HeadlessWindows::SetMovieOverlay(WindowHandle window, bool on) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  it->second.movieOverlay = on;
+  it->second.movieFrame.clear();
+}
+
+void HeadlessWindows::ShowMovieFrame(WindowHandle window, const ImageView& frame) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.movieOverlay || !frame.bits) return;
+  HeadlessWindow& w = it->second;
+  const size_t row = static_cast<size_t>(frame.width) * 3;
+  w.movieFrame.resize(row * static_cast<size_t>(frame.height));
+  for (int32_t y = 0; y < frame.height; ++y) {
+    std::memcpy(&w.movieFrame[row * static_cast<size_t>(y)],
+                frame.bits + static_cast<ptrdiff_t>(frame.stride) * y, row);
+  }
+  w.movieWidth = frame.width;
+  w.movieHeight = frame.height;
+  w.movieFrames.push_back({TickCount(), PictureHash(w.movieFrame.data(), w.movieFrame.size())});
+}
+
+bool HeadlessWindows::MovieOverlayFrame(WindowHandle window, ImageView& frame) {
+  const HeadlessWindow* w = Find(window);
+  if (!w || !w->movieOverlay || w->movieFrame.empty()) return false;
+  frame = ImageView{w->movieFrame.data(), w->movieWidth, w->movieHeight, w->movieWidth * 3};
+  return true;
+}
+
 bool HeadlessWindows::PollEvent(Event& event) {
   if (events_.empty()) return false;
   event = events_.front();

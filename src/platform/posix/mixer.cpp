@@ -118,6 +118,7 @@ struct Mixer::Voice {
   // The locked frames, first frame in the low word and count in the high one (0: none). Render
   // plays silence there, so a fill never races a pass that reads the memory.
   std::atomic<uint64_t> locked{0};
+  std::atomic<uint64_t> played{0};  // output frames mixed
   // Written only while the voice is stopped and no render pass runs.
   NotifyPosition notify[kMaxNotifyPositions];
   uint32_t notifyCount = 0;
@@ -200,6 +201,7 @@ struct Mixer::Voice {
     uint64_t advanced = ended ? frames - startFrame : wrappedFrames + (pos >> 32) - startFrame;
     uint64_t next = ended ? 0 : (s & (kPlayingBit | kLoopingBit)) | pos;
     if (!state.compare_exchange_strong(s, next, std::memory_order_acq_rel)) return;
+    played.fetch_add(k, std::memory_order_release);
     SignalReached(startFrame, advanced);
     if (ended) SignalStop();
   }
@@ -352,6 +354,7 @@ class Mixer::Buffer final : public SoundBuffer {
     voice_->notifyCount = count;
     return audio_result::kOk;
   }
+  uint64_t FramesPlayed() const override { return voice_->played.load(std::memory_order_acquire); }
 
  private:
   bool Inside(const void* p, uint32_t n) const {

@@ -109,6 +109,7 @@ class OfflineAudio::Buffer final : public SoundBuffer {
   int32_t SetNotificationPositions(const NotifyPosition* positions, uint32_t count) override {
     return inner_->SetNotificationPositions(positions, count);
   }
+  uint64_t FramesPlayed() const override { return inner_->FramesPlayed(); }
 
  private:
   OfflineAudio& owner_;

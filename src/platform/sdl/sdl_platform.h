@@ -98,6 +98,10 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
   void Blit(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
             const ImageView& source, int32_t sourceX, int32_t sourceY) override;
   void Present(WindowHandle window) override;
+  // The overlay is a second streaming texture, drawn in place of the framebuffer's.
+  void SetMovieOverlay(WindowHandle window, bool on) override;
+  void ShowMovieFrame(WindowHandle window, const ImageView& frame) override;
+  bool MovieOverlayFrame(WindowHandle window, ImageView& frame) override;
   bool PollEvent(Event& event) override;
   void PostQuit(int32_t code) override;
 
@@ -134,6 +138,12 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
     bool coversDisplay = false;
     SDL_Rect windowed{0, 0, 0, 0};
     uint64_t presents = 0;
+    // The movie overlay and the last frame it showed (bottom-up BGR24).
+    SDL_Texture* movie = nullptr;
+    bool movieOn = false;
+    bool movieShown = false;
+    int32_t movieWidth = 0, movieHeight = 0, movieStride = 0;
+    std::vector<uint8_t> movieFrame;
   };
 
   Window* Find(WindowHandle window) const;

@@ -105,6 +105,8 @@ bool SdlWindows::ResizeClient(Window& w, int32_t width, int32_t height) {
 }
 
 void SdlWindows::Release(Window& w) {
+  if (w.movie) SDL_DestroyTexture(w.movie);
+  w.movie = nullptr;
   if (w.texture) SDL_DestroyTexture(w.texture);
   if (w.renderer) SDL_DestroyRenderer(w.renderer);
   if (w.window) {
@@ -333,11 +335,53 @@ void SdlWindows::Present(WindowHandle window) {
     SDL_UpdateTexture(w->texture, &w->dirty, first, w->width * 4);
   }
   SDL_RenderClear(w->renderer);
-  SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+  if (w->movieOn && w->movieShown && w->movie) {
+    // Movie frames are uploaded bottom-up as they come and turned upright here.
+    SDL_RenderCopyEx(w->renderer, w->movie, nullptr, nullptr, 0.0, nullptr, SDL_FLIP_VERTICAL);
+  } else {
+    SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+  }
   SDL_RenderPresent(w->renderer);
   w->dirty = SDL_Rect{0, 0, 0, 0};
   w->repaint = false;
   ++w->presents;
+}
+
+void SdlWindows::SetMovieOverlay(WindowHandle window, bool on) {
+  Window* w = Find(window);
+  if (!w || w->movieOn == on) return;
+  w->movieOn = on;
+  w->movieShown = false;
+  w->repaint = true;
+  if (!on) Present(window);
+}
+
+void SdlWindows::ShowMovieFrame(WindowHandle window, const ImageView& frame) {
+  Window* w = Find(window);
+  if (!w || !w->movieOn || !frame.bits || frame.width <= 0 || frame.height <= 0) return;
+  if (!w->movie || w->movieWidth != frame.width || w->movieHeight != frame.height) {
+    if (w->movie) SDL_DestroyTexture(w->movie);
+    w->movie = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
+                                 frame.width, frame.height);
+    if (!w->movie) return;
+    w->movieWidth = frame.width;
+    w->movieHeight = frame.height;
+  }
+  SDL_UpdateTexture(w->movie, nullptr, frame.bits, frame.stride);
+  // Kept for a box that opens over the movie.
+  const size_t bytes = static_cast<size_t>(frame.stride) * static_cast<size_t>(frame.height);
+  w->movieFrame.assign(frame.bits, frame.bits + bytes);
+  w->movieStride = frame.stride;
+  w->movieShown = true;
+  w->repaint = true;
+  Present(window);
+}
+
+bool SdlWindows::MovieOverlayFrame(WindowHandle window, ImageView& frame) {
+  Window* w = Find(window);
+  if (!w || !w->movieOn || !w->movieShown) return false;
+  frame = ImageView{w->movieFrame.data(), w->movieWidth, w->movieHeight, w->movieStride};
+  return true;
 }
 
 uint64_t SdlWindows::Presents(WindowHandle window) const {

@@ -204,6 +204,9 @@ class SoundBuffer {
   virtual int32_t Restore() = 0;
   // Only on a stopped buffer created with kCtrlPositionNotify; replaces earlier positions.
   virtual int32_t SetNotificationPositions(const NotifyPosition* positions, uint32_t count) = 0;
+  // Output frames (at kMixRate) mixed from this buffer since it was made: a clock that runs
+  // exactly as fast as the output plays it.
+  virtual uint64_t FramesPlayed() const { return 0; }
 };
 
 class SoundDevice {

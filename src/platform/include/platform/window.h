@@ -105,6 +105,20 @@ class WindowSystem {
   // Shows what was blitted since the last present.
   virtual void Present(WindowHandle window) = 0;
 
+  // The movie overlay. While it is on, the client area shows the movie frame (scaled like the
+  // rest in full screen) and blits land in the framebuffer beneath it; turning it off shows the
+  // framebuffer again at the next present. A frame is a client-sized bottom-up BGR24 image,
+  // shown at once.
+  virtual void SetMovieOverlay(WindowHandle window, bool on) { (void)window, (void)on; }
+  virtual void ShowMovieFrame(WindowHandle window, const ImageView& frame) {
+    (void)window, (void)frame;
+  }
+  // The frame the overlay shows, when it is on; false otherwise.
+  virtual bool MovieOverlayFrame(WindowHandle window, ImageView& frame) {
+    (void)window, (void)frame;
+    return false;
+  }
+
   // Takes the next pending event; false when none is pending. Drains the system's queue first.
   virtual bool PollEvent(Event& event) = 0;
   virtual void PostQuit(int32_t code) = 0;

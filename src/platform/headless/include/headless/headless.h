@@ -92,7 +92,20 @@ struct HeadlessWindow {
   std::vector<uint8_t> framebuffer;
   uint64_t presents = 0;
   uint64_t blits = 0;
+  // The movie overlay: whether it is on, the last frame shown (bottom-up BGR24) and every frame
+  // shown, with the clock's time when it came.
+  bool movieOverlay = false;
+  std::vector<uint8_t> movieFrame;
+  int32_t movieWidth = 0, movieHeight = 0;
+  struct MovieFrame {
+    uint32_t tick = 0;
+    uint64_t hash = 0;
+  };
+  std::vector<MovieFrame> movieFrames;
 };
+
+// FNV-1a of a picture's bytes, as the overlay records frames.
+uint64_t PictureHash(const uint8_t* bytes, size_t size);
 
 class HeadlessWindows final : public WindowSystem, public ModalEvents {
  public:
@@ -124,6 +137,9 @@ class HeadlessWindows final : public WindowSystem, public ModalEvents {
   void Blit(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
             const ImageView& source, int32_t sourceX, int32_t sourceY) override;
   void Present(WindowHandle window) override;
+  void SetMovieOverlay(WindowHandle window, bool on) override;
+  void ShowMovieFrame(WindowHandle window, const ImageView& frame) override;
+  bool MovieOverlayFrame(WindowHandle window, ImageView& frame) override;
   bool PollEvent(Event& event) override;
   void PostQuit(int32_t code) override;
 
