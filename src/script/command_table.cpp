@@ -234,6 +234,7 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {96, 2},   // LoadSaveData
     {97, 3},   // PrepareSaveLoadClickableMap
     {99, 2},   // SaveLoadClickableMap
+    {101, 3},  // PlayMovie
     {102, 2},  // JumpRClickProcess
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
