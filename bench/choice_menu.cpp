@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "fastest_reporter.h"
-#include "file_fixture.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
-#include "headless/headless.h"
+#include "headless_engine.h"
 #include "memcpy_screen.h"
 #include "platform/encoding.h"
-#include "platform/platform.h"
 #include "scenes/choice_menu.h"
 #include "script/system_state.h"
-#include "shell/startup.h"
 #include "shell/window.h"
 
 namespace {
@@ -26,18 +23,8 @@ namespace {
 // The engine started headless, without a script: window, screen images and scenes. One message
 // window along the bottom holds a question and a menu of four items; layer 0 holds a gauge of 8
 // frames of 32 x 16, masked by chip 0.
-struct Engine {
-  plat::headless::Platform platform;
-  TempFolder folder;
+struct Engine : HeadlessEngine {
   Engine() {
-    platform.boxes.SetEcho(false);
-    folder.UseAsProgramFolder("corvane");
-    if (!InitSystem()) std::fprintf(stderr, "the engine did not start\n");
-    plat::windows().SetForeground(MainWindowHandle());
-    gWorkSurface->FillRect(0, 0, 800, 600, 40, 60, 80);
-    gCleanSurface->CopyFrom(*gWorkSurface);
-    gScreen->CopyFrom(*gWorkSurface);
-
     gMsgBoxes = std::vector<TMsgBox>(1);
     gSystemState.msgBoxCount = 1;
     TMsgBox& box = gMsgBoxes[0];
@@ -73,7 +60,6 @@ struct Engine {
   ~Engine() {
     gChoiceMenu.Clear();
     ReleaseMsgBoxes();
-    ReleaseSystem();
   }
 };
 

@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "fastest_reporter.h"
-#include "file_fixture.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
-#include "headless/headless.h"
+#include "headless_engine.h"
 #include "memcpy_screen.h"
-#include "platform/platform.h"
 #include "save/save_slot.h"
 #include "save/slot_screen.h"
 #include "script/system_state.h"
 #include "shell/input_manager.h"
-#include "shell/startup.h"
 #include "shell/window.h"
 
 namespace {
@@ -29,21 +26,11 @@ constexpr int32_t kSlots = 30;
 constexpr int32_t kThumbW = 160, kThumbH = 120;
 
 // The engine started headless without a script, one label window, and the 30 slot files.
-struct Engine {
-  plat::headless::Platform platform;
-  TempFolder folder;
+struct Engine : HeadlessEngine {
   TDirectInputManager input;
-  Engine() {
-    platform.boxes.SetEcho(false);
-    folder.UseAsProgramFolder("corvane");
-    folder.MakeFolder("sav");
-    if (!InitSystem()) std::fprintf(stderr, "the engine did not start\n");
-    plat::windows().SetForeground(MainWindowHandle());
+  Engine() : HeadlessEngine([](TempFolder& f) { f.MakeFolder("sav"); }) {
     input.Create(MainWindowHandle());
     gInput = &input;
-    gWorkSurface->FillRect(0, 0, 800, 600, 40, 60, 80);
-    gCleanSurface->CopyFrom(*gWorkSurface);
-    gScreen->CopyFrom(*gWorkSurface);
 
     gMsgBoxes = std::vector<TMsgBox>(1);
     gSystemState.msgBoxCount = 1;
@@ -74,7 +61,6 @@ struct Engine {
   ~Engine() {
     gSaveLoadMap = TSaveLoadClickableMap();
     gInput = nullptr;
-    ReleaseSystem();
   }
 
   // Two columns of 15 slots; the pointed slot's thumbnail at one spot.

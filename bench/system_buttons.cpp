@@ -13,13 +13,10 @@
 #include <vector>
 
 #include "fastest_reporter.h"
-#include "file_fixture.h"
 #include "graphics/layer_set.h"
-#include "headless/headless.h"
-#include "platform/platform.h"
+#include "headless_engine.h"
 #include "scenes/system_buttons.h"
 #include "shell/input_manager.h"
-#include "shell/startup.h"
 #include "shell/window.h"
 
 namespace {
@@ -43,19 +40,11 @@ constexpr int32_t kW = 96, kH = 32;
 
 // The engine started headless without a script, the input manager made, and 32 buttons in four
 // rows along the top, their looks in layer 0 masked by chip 0.
-struct Engine {
-  plat::headless::Platform platform;
-  TempFolder folder;
+struct Engine : HeadlessEngine {
   TDirectInputManager input;
   Engine() {
-    platform.boxes.SetEcho(false);
-    folder.UseAsProgramFolder("corvane");
-    if (!InitSystem()) std::fprintf(stderr, "the engine did not start\n");
-    plat::windows().SetForeground(MainWindowHandle());
     input.Create(MainWindowHandle());
     gInput = &input;
-    gCleanSurface->FillRect(0, 0, 800, 600, 40, 60, 80);
-    gScreen->CopyFrom(*gCleanSurface);
     TLayerSet& scene = *gNormalScene;
     scene.CreateLayers(1, false);
     scene.CreateLayers(1, true);
@@ -81,7 +70,6 @@ struct Engine {
   ~Engine() {
     gInput = nullptr;
     gSystemButtons.Reset();
-    ReleaseSystem();
   }
   void MouseAt(int32_t x, int32_t y) const {
     gMainWindow->mouseX = x;

@@ -33,6 +33,8 @@ using qsb::Operand;
 using qsb::PersistentInt;
 using qsb::Text;
 using scene_game::Bgr;
+using scene_game::BuildResult;
+using scene_game::HiddenImageOverBackground;
 using scene_game::SceneGameTest;
 using scene_game::ShowAtOnce;
 using scene_game::Stage;
@@ -94,22 +96,14 @@ struct SlotScreenTest : SceneGameTest {
   void SetUp() override {
     SceneGameTest::SetUp();
     Png("BG", 800, 600, 10, 20, 30);
-    Png("BUTTONS", 3 * kW, kH, 0, 0, 0, [](TDIBSurface& s) {
-      s.FillRect(0, 0, kW, kH, 60, 60, 60);
-      s.FillRect(kW, 0, kW, kH, 0, 0, 200);
-      s.FillRect(2 * kW, 0, kW, kH, 0, 200, 0);
-    });
+    Png("BUTTONS", 3 * kW, kH, 0, 0, 0, [](TDIBSurface& s) { PaintLooks(s, kW, kH); });
     h.Folder().MakeFolder("sav");
   }
 
   // The scene: the buttons image in an invisible layer over the background, and window 0 whose
   // layer position (4, 2) is the labels' inset.
   static void Scene(Assembler& a) {
-    a.Call(126, {}).Pop();
-    a.Call(16, {Int(2)}).Pop();
-    a.Call(18, {Int(kImageLayer), Text("BUTTONS")}).Pop();
-    a.Call(18, {Int(kBackLayer), Text("BG")}).Pop().Call(20, {Int(kBackLayer), Int(1)}).Pop();
-    a.Call(22, {Int(kBackLayer), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+    HiddenImageOverBackground(a, kImageLayer, "BUTTONS", kBackLayer);
     a.Call(29, {Int(1)}).Pop();
     a.Call(30, {Int(0), Text("Gothic"), Int(16), Int(400)}).Pop();
     a.Call(38, {Int(0), Int(4), Int(2), Int(600), Int(100), Int(4), Int(2), Int(600), Int(100)}).Pop();
@@ -144,22 +138,8 @@ struct SlotScreenTest : SceneGameTest {
 
 // ---- building ---------------------------------------------------------------------------------------
 
-struct BuildResult {
-  std::vector<std::string> boxes;
-  bool ended = false;
-  int32_t count = 0;
-};
-
-BuildResult RunBuild(const std::function<void(Assembler&)>& script) {
-  EngineHarness h;
-  h.Qsi({.intVars = 4, .flags = 4, .persistentInts = 4});
-  Assembler a;
-  script(a);
-  a.Label("idle").Call(12, {}).Pop().Jump("idle");
-  h.Script("INIT", a);
-  EXPECT_TRUE(h.Start());
-  h.RunPasses(50);
-  return BuildResult{h.BoxTexts(), h.Ended(), gSaveLoadMap.count};
+BuildResult RunBuild(const Stage& script) {
+  return scene_game::RunBuild(script, [] { return gSaveLoadMap.count; });
 }
 
 TEST(SlotScreenBuild, CountsOperandFormsAndRefusals) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "graphics/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "scene_game.h"
 #include "scenes/choice_menu.h"
 #include "scenes/wait_icons.h"
 #include "script/command_table.h"
@@ -74,13 +74,9 @@ struct ChoiceGame {
   ChoiceGame& operator=(const ChoiceGame&) = delete;
 
   void Start(const std::vector<Operand>& menu, int32_t command = 79) {
-    TDIBSurface picture;
-    ASSERT_TRUE(picture.Create(800, 600, 24));
-    for (int32_t y = 0; y < 600; y += 8) picture.FillRect(0, y, 800, 8, 200, static_cast<uint8_t>(y / 3), 40);
-    std::FILE* f = std::fopen(h.Folder().Native("BG.PNG").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(picture.SavePNG(f));
-    std::fclose(f);
+    scene_game::WritePng(h.Folder(), "BG", 800, 600, 0, 0, 0, [](TDIBSurface& picture) {
+      for (int32_t y = 0; y < 600; y += 8) picture.FillRect(0, y, 800, 8, 200, static_cast<uint8_t>(y / 3), 40);
+    });
     Assembler a;
     a.Call(126, {}).Pop();
     a.Call(18, {Int(0), Text("BG")}).Pop().Call(20, {Int(0), Int(1)}).Pop();
@@ -136,27 +132,9 @@ struct ChoiceGame {
 
   void Pass(int n = 1) { h.RunPasses(n); }
   void RunToSelect() { h.RunUntil([&] { return Step() == kChoiceMenuSelect; }, 1000); }
-  void Tap(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
-  void TapButton(int button) {
-    h.platform.input.SetButton(button, true);
-    Pass();
-    h.platform.input.SetButton(button, false);
-    Pass();
-  }
-  void Move(int32_t x, int32_t y) {
-    plat::Event e;
-    e.type = plat::EventType::kMouseMove;
-    e.window = MainWindowHandle();
-    e.x = x;
-    e.y = y;
-    h.platform.windows.PushEvent(e);
-    Pass();
-  }
+  void Tap(uint8_t key) { h.TapKey(key); }
+  void TapButton(int button) { h.TapButton(button); }
+  void Move(int32_t x, int32_t y) { h.MoveMouse(x, y); }
   void Wheel(int32_t delta) {
     h.platform.input.TurnWheel(delta);
     Pass(2);

@@ -29,6 +29,8 @@ using qsb::Operand;
 using qsb::PersistentInt;
 using qsb::Text;
 using scene_game::Bgr;
+using scene_game::BuildResult;
+using scene_game::HiddenImageOverBackground;
 using scene_game::SceneGameTest;
 using scene_game::ShowAtOnce;
 using scene_game::Stage;
@@ -81,9 +83,7 @@ struct MapTest : SceneGameTest {
     SceneGameTest::SetUp();
     Png("BG", 800, 600, 10, 20, 30);
     Png("LOOKS", 3 * kW, kChipSourceY + kH, 0, 0, 0, [](TDIBSurface& s) {
-      s.FillRect(0, 0, kW, kH, 60, 60, 60);
-      s.FillRect(kW, 0, kW, kH, 0, 0, 200);
-      s.FillRect(2 * kW, 0, kW, kH, 0, 200, 0);
+      PaintLooks(s, kW, kH);
       s.FillRect(0, kChipSourceY, kW, kH, 200, 200, 0);
     });
   }
@@ -96,13 +96,7 @@ struct MapTest : SceneGameTest {
       ShowAtOnce(a);
     };
   }
-  static void Layers(Assembler& a) {
-    a.Call(126, {}).Pop();
-    a.Call(16, {Int(2)}).Pop();
-    a.Call(18, {Int(kImageLayer), Text("LOOKS")}).Pop();
-    a.Call(18, {Int(kBackLayer), Text("BG")}).Pop().Call(20, {Int(kBackLayer), Int(1)}).Pop();
-    a.Call(22, {Int(kBackLayer), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
-  }
+  static void Layers(Assembler& a) { HiddenImageOverBackground(a, kImageLayer, "LOOKS", kBackLayer); }
   static Stage Choose(bool cancel, bool chips = false) {
     return [cancel, chips](Assembler& a) { a.Call(chips ? 109 : 70, {IntVar(2), Int(cancel ? 1 : 0)}).Pop(); };
   }
@@ -120,24 +114,8 @@ struct MapTest : SceneGameTest {
 
 // ---- building ---------------------------------------------------------------------------------------
 
-struct BuildResult {
-  std::vector<std::string> boxes;
-  bool ended = false;
-  int32_t count = 0;
-};
-
-// Runs INIT = `script`, then 12 for ever, on a fresh engine.
-BuildResult RunBuild(const std::function<void(Assembler&)>& script) {
-  EngineHarness h;
-  h.Qsi({.intVars = 4, .flags = 4, .persistentInts = 4});
-  Assembler a;
-  script(a);
-  a.Label("idle").Call(12, {}).Pop().Jump("idle");
-  h.Script("INIT", a);
-  EXPECT_TRUE(h.Start());
-  h.RunPasses(50);
-  BuildResult r{h.BoxTexts(), h.Ended(), gClickableMap->count};
-  return r;
+BuildResult RunBuild(const Stage& script) {
+  return scene_game::RunBuild(script, [] { return gClickableMap->count; });
 }
 
 TEST(ClickableMapBuild, OperandCountsMakeWholeRegionsOnly) {

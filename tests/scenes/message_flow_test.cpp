@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "graphics/msg_box.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "scene_game.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/window.h"
@@ -68,13 +68,9 @@ struct FlowGame {
   // The scene is one layer, a picture of stripes, shown before the messages; `thenHide` adds a
   // window hiding (60) after them, counted as one more.
   void Start(const std::vector<std::vector<Operand>>& messages, bool thenHide = false) {
-    TDIBSurface picture;
-    ASSERT_TRUE(picture.Create(800, 600, 24));
-    for (int32_t y = 0; y < 600; y += 8) picture.FillRect(0, y, 800, 8, 200, static_cast<uint8_t>(y / 3), 40);
-    std::FILE* f = std::fopen(h.Folder().Native("BG.PNG").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(picture.SavePNG(f));
-    std::fclose(f);
+    scene_game::WritePng(h.Folder(), "BG", 800, 600, 0, 0, 0, [](TDIBSurface& picture) {
+      for (int32_t y = 0; y < 600; y += 8) picture.FillRect(0, y, 800, 8, 200, static_cast<uint8_t>(y / 3), 40);
+    });
     Assembler a;
     a.Call(126, {}).Pop();
     a.Call(16, {Int(1)}).Pop().Call(18, {Int(0), Text("BG")}).Pop().Call(20, {Int(0), Int(1)}).Pop();
@@ -143,19 +139,9 @@ struct FlowGame {
   }
 
   void Pass(int n = 1) { h.RunPasses(n); }
-  void Tap(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
+  void Tap(uint8_t key) { h.TapKey(key); }
   void Click() { Tap(plat::key::kReturn); }
-  void TapButton(int button) {
-    h.platform.input.SetButton(button, true);
-    Pass();
-    h.platform.input.SetButton(button, false);
-    Pass();
-  }
+  void TapButton(int button) { h.TapButton(button); }
   // Runs passes until the step is `step`; the virtual time that took.
   uint32_t RunToStep(int32_t step, int maxPasses = 5000) {
     uint32_t start = plat::TickCount();

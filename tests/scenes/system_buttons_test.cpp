@@ -60,11 +60,7 @@ struct ButtonTest : SceneGameTest {
     SceneGameTest::SetUp();
     Png("BG", 800, 600, 10, 20, 30);
     Png("BG2", 800, 600, 200, 100, 0);
-    Png("LOOKS", 3 * kW, kH, 0, 0, 0, [](TDIBSurface& s) {
-      s.FillRect(0, 0, kW, kH, 60, 60, 60);
-      s.FillRect(kW, 0, kW, kH, 0, 0, 200);
-      s.FillRect(2 * kW, 0, kW, kH, 0, 200, 0);
-    });
+    Png("LOOKS", 3 * kW, kH, 0, 0, 0, [](TDIBSurface& s) { PaintLooks(s, kW, kH); });
     Png("MASK", 3 * kW, kH, kMaskLevel, kMaskLevel, kMaskLevel);
     for (int i = 0; i < 5; ++i) h.Script("S" + std::to_string(i), Assembler().Call(12, {}).Pop().Stop());
   }

@@ -66,6 +66,25 @@ int EngineHarness::RunUntil(const std::function<bool()>& done, int maxPasses) {
   return passes;
 }
 
+void EngineHarness::TapKey(uint8_t key) {
+  platform.input.Press(key);
+  RunPasses(1);
+  platform.input.Release(key);
+  RunPasses(1);
+}
+
+void EngineHarness::TapButton(int button) {
+  platform.input.SetButton(button, true);
+  RunPasses(1);
+  platform.input.SetButton(button, false);
+  RunPasses(1);
+}
+
+void EngineHarness::MoveMouse(int32_t x, int32_t y) {
+  platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, x, y, 0});
+  RunPasses(1);
+}
+
 void EngineHarness::Shutdown() {
   if (!started_) return;
   started_ = false;

@@ -41,6 +41,12 @@ class EngineHarness {
   // Runs until `done` holds after a pass; fails the test after `maxPasses`.
   int RunUntil(const std::function<bool()>& done, int maxPasses = 100000);
   bool Ended() const { return ended_; }
+
+  // Scripted input on the headless window, each step followed by a pass: a key pressed and
+  // released, a mouse button pressed and released, the mouse moved in the main window.
+  void TapKey(uint8_t key);
+  void TapButton(int button);
+  void MoveMouse(int32_t x, int32_t y);
   // Ends the engine as the program does after its main loop (the common data is written when the
   // start succeeded), then releases it; the destructor calls it when needed.
   void Shutdown();

@@ -22,6 +22,19 @@ namespace scene_game {
 using Stage = std::function<void(qsb::Assembler&)>;
 using Bgr = std::array<uint8_t, 3>;
 
+// NAME.PNG in the game folder, w x h, filled with (r, g, b); `paint` may draw more into it.
+inline void WritePng(const TempFolder& folder, const std::string& name, int32_t w, int32_t hgt, uint8_t r,
+                     uint8_t g, uint8_t b, const std::function<void(TDIBSurface&)>& paint = {}) {
+  TDIBSurface s;
+  ASSERT_TRUE(s.Create(w, hgt, 24));
+  s.FillRect(0, 0, w, hgt, r, g, b);
+  if (paint) paint(s);
+  std::FILE* f = std::fopen(folder.Native(name + ".PNG").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(s.SavePNG(f));
+  std::fclose(f);
+}
+
 struct SceneGameTest : testing::Test {
   EngineHarness h;
 
@@ -29,17 +42,17 @@ struct SceneGameTest : testing::Test {
     h.Qsi({.intVars = 8, .flags = 4, .stringVars = 2, .persistentInts = 8});
   }
 
-  // NAME.PNG in the game folder, w x h, filled with (r, g, b); `paint` may draw more into it.
   void Png(const std::string& name, int32_t w, int32_t hgt, uint8_t r, uint8_t g, uint8_t b,
            const std::function<void(TDIBSurface&)>& paint = {}) {
-    TDIBSurface s;
-    ASSERT_TRUE(s.Create(w, hgt, 24));
-    s.FillRect(0, 0, w, hgt, r, g, b);
-    if (paint) paint(s);
-    std::FILE* f = std::fopen(h.Folder().Native(name + ".PNG").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(s.SavePNG(f));
-    std::fclose(f);
+    WritePng(h.Folder(), name, w, hgt, r, g, b, paint);
+  }
+
+  // The looks of buttons and maps: three w x h looks side by side at the top of `s`, grey
+  // (disabled), blue (normal) and green (hovered).
+  static void PaintLooks(TDIBSurface& s, int32_t w, int32_t hgt) {
+    s.FillRect(0, 0, w, hgt, 60, 60, 60);
+    s.FillRect(w, 0, w, hgt, 0, 0, 200);
+    s.FillRect(2 * w, 0, w, hgt, 0, 200, 0);
   }
 
   void Start(const std::vector<Stage>& stages) {
@@ -63,22 +76,9 @@ struct SceneGameTest : testing::Test {
 
   // Input on the headless window, each step followed by a pass of the engine.
   void Pass(int n = 1) { h.RunPasses(n); }
-  void Tap(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
-  void TapButton(int button) {
-    h.platform.input.SetButton(button, true);
-    Pass();
-    h.platform.input.SetButton(button, false);
-    Pass();
-  }
-  void Move(int32_t x, int32_t y) {
-    h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, x, y, 0});
-    Pass();
-  }
+  void Tap(uint8_t key) { h.TapKey(key); }
+  void TapButton(int button) { h.TapButton(button); }
+  void Move(int32_t x, int32_t y) { h.MoveMouse(x, y); }
 
   Bgr Pixel(int32_t x, int32_t y) const { return h.platform.windows.Pixel(MainWindowHandle(), x, y); }
   static Bgr Rgb(uint8_t r, uint8_t g, uint8_t b) { return Bgr{b, g, r}; }
@@ -86,6 +86,38 @@ struct SceneGameTest : testing::Test {
   TLayer& Layer(int i) { return gScene->currentLayers[i]; }
   TLayer& Chip(int i) { return gScene->currentChips[i]; }
 };
+
+// What a script that builds a list left behind: its boxes, whether the program ended, the count built.
+struct BuildResult {
+  std::vector<std::string> boxes;
+  bool ended = false;
+  int32_t count = 0;
+};
+
+// Runs INIT = `script`, then 12 for ever, on a fresh engine; `count` reads what was built while the
+// engine still runs.
+inline BuildResult RunBuild(const Stage& script, const std::function<int32_t()>& count) {
+  EngineHarness h;
+  h.Qsi({.intVars = 4, .flags = 4, .persistentInts = 4});
+  qsb::Assembler a;
+  script(a);
+  a.Label("idle").Call(12, {}).Pop().Jump("idle");
+  h.Script("INIT", a);
+  EXPECT_TRUE(h.Start());
+  h.RunPasses(50);
+  return BuildResult{h.BoxTexts(), h.Ended(), count()};
+}
+
+// The input manager and two layers: `image` loaded into `imageLayer` and left hidden, a source of
+// pieces drawn by others, over BG shown whole in `backLayer`.
+inline void HiddenImageOverBackground(qsb::Assembler& a, int32_t imageLayer, const std::string& image,
+                                      int32_t backLayer) {
+  a.Call(126, {}).Pop();
+  a.Call(16, {qsb::Int(2)}).Pop();
+  a.Call(18, {qsb::Int(imageLayer), qsb::Text(image)}).Pop();
+  a.Call(18, {qsb::Int(backLayer), qsb::Text("BG")}).Pop().Call(20, {qsb::Int(backLayer), qsb::Int(1)}).Pop();
+  a.Call(22, {qsb::Int(backLayer), qsb::Int(0), qsb::Int(0), qsb::Int(-1), qsb::Int(-1)}).Pop();
+}
 
 // Shows the composed scene at once: a negative kind, count 1.
 inline void ShowAtOnce(qsb::Assembler& a) { a.Call(26, {qsb::Int(-1), qsb::Int(1)}).Pop(); }
