@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "graphics/clip.h"
 #include "platform/types.h"
@@ -51,6 +52,8 @@ class TDIBSurface {
   // at the image and stays the caller's; the readers leave it just after the image.
   bool LoadPNG(std::FILE* stream);
   bool SavePNG(std::FILE* stream) const;
+  // The whole PNG stream into `out` (emptied first).
+  bool SavePNG(std::vector<uint8_t>& out) const;
   bool LoadBMP(std::FILE* stream);
 
   // Copies to the client area of a window: the image's rectangle at (sx, sy), size w x h, to
@@ -123,6 +126,9 @@ class TDIBSurface {
   }
 
  private:
+  // SavePNG's writer: to the stream, or into `out` when the stream is null.
+  bool WritePNG(std::FILE* stream, std::vector<uint8_t>* out) const;
+
   struct FreeBits {
     void operator()(uint8_t* p) const;
   };

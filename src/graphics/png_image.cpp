@@ -102,10 +102,28 @@ bool ReadRows(png_structp png, png_infop info, png_bytepp rows) {
   return true;
 }
 
-bool WriteImage(png_structp png, png_infop info, std::FILE* stream, png_uint_32 width,
-                png_uint_32 height, png_bytepp rows) {
+// Output to a stream, or appended to a byte vector when `stream` is null.
+void AppendToVector(png_structp png, png_bytep bytes, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  bool grown = true;
+  try {
+    out->insert(out->end(), bytes, bytes + size);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  // Jumps out only once the handler is left.
+  if (!grown) png_error(png, "out of memory");
+}
+void NoFlush(png_structp) {}
+
+bool WriteImage(png_structp png, png_infop info, std::FILE* stream, std::vector<uint8_t>* out,
+                png_uint_32 width, png_uint_32 height, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, stream);
+  if (stream) {
+    png_init_io(png, stream);
+  } else {
+    png_set_write_fn(png, out, AppendToVector, NoFlush);
+  }
   png_set_filter(png, 0, PNG_FILTER_SUB);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -144,15 +162,22 @@ bool TDIBSurface::LoadPNG(std::FILE* stream) {
   }
 }
 
-bool TDIBSurface::SavePNG(std::FILE* stream) const {
-  if (!stream || Empty() || BitsPerPixel() != 24) return false;
+bool TDIBSurface::SavePNG(std::FILE* stream) const { return stream && WritePNG(stream, nullptr); }
+
+bool TDIBSurface::SavePNG(std::vector<uint8_t>& out) const {
+  out.clear();
+  return WritePNG(nullptr, &out);
+}
+
+bool TDIBSurface::WritePNG(std::FILE* stream, std::vector<uint8_t>* out) const {
+  if (Empty() || BitsPerPixel() != 24) return false;
   try {
     TPNGWriter writer;
     if (!writer.Ok()) return false;
     std::vector<png_bytep> rows(static_cast<size_t>(Height()));
     for (int32_t i = 0; i < Height(); ++i)
       rows[static_cast<size_t>(i)] = const_cast<png_bytep>(PixelAt(0, i));
-    return WriteImage(writer.Png(), writer.Info(), stream, static_cast<png_uint_32>(Width()),
+    return WriteImage(writer.Png(), writer.Info(), stream, out, static_cast<png_uint_32>(Width()),
                       static_cast<png_uint_32>(Height()), rows.data());
   } catch (const std::bad_alloc&) {
     return false;

@@ -12,6 +12,7 @@
 #include "scenes/message_flow.h"
 #include "scenes/msgbox_commands.h"
 #include "scenes/wait_icons.h"
+#include "save/save_commands.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
@@ -155,8 +156,8 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  90 */ SetWaitIcon,
     /*  91 */ Unimplemented<91>,  // StoreTitleData
     /*  92 */ Unimplemented<92>,  // TitleBack
-    /*  93 */ Unimplemented<93>,  // SetQSBTitle
-    /*  94 */ Unimplemented<94>,  // SetThumbnailSize
+    /*  93 */ SetQSBTitle,
+    /*  94 */ SetThumbnailSize,
     /*  95 */ Unimplemented<95>,  // Save
     /*  96 */ Unimplemented<96>,  // LoadSaveData
     /*  97 */ Unimplemented<97>,  // PrepareSaveLoadClickableMap
@@ -198,7 +199,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 133 */ GetVoicedMsgBox,
     /* 134 */ WaitTimerWithSkipFlag,
     /* 135 */ LoadResidentChipLayer,
-    /* 136 */ Unimplemented<136>,  // SetSaveThumbnailName
+    /* 136 */ SetSaveThumbnailName,
     /* 137 */ DiscardCommandState,
     /* 138 */ DiscardCallFrame,
     /* 139 */ ShowCallStackDepth,

@@ -1,0 +1,21 @@
+// Reads arbitrary bytes as a slot file: the search for the body behind a thumbnail, the
+// unscrambling, and the split of what follows.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "save/save_slot.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  size_t bodyOffset = 0;
+  if (!FindSlotBody(data, size, bodyOffset)) return 0;
+  if (bodyOffset > size) __builtin_trap();
+  std::vector<uint8_t> body(data + bodyOffset, data + size);
+  ScrambleSlotBody(body.data(), body.size());
+  // Scrambling undoes itself.
+  std::vector<uint8_t> again = body;
+  ScrambleSlotBody(again.data(), again.size());
+  if (!std::equal(again.begin(), again.end(), data + bodyOffset)) __builtin_trap();
+  return 0;
+}
