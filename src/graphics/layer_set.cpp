@@ -82,6 +82,21 @@ void TLayerSet::SetViewRect(int32_t x, int32_t y, int32_t w, int32_t h) {
   viewHeight = h;
 }
 
+void TLayerSet::DrawLayerPiece(TDIBSurface& target, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h,
+                               int32_t sx, int32_t sy) const {
+  if (i < 0 || i >= layerCount) return;
+  const TLayer& layer = currentLayers[i];
+  if (!layer.image || layer.image->Empty()) return;
+  if (layer.chip < 0) {
+    target.CopyRectFrom(*layer.image, x, y, w, h, sx, sy);
+    return;
+  }
+  if (layer.chip >= chipCount) return;
+  const TLayer& chip = currentChips[layer.chip];
+  if (!chip.image || chip.image->Empty()) return;
+  target.MaskBlend(*layer.image, x, y, w, h, sx, sy, *chip.image);
+}
+
 bool TLayerSet::ClipLayer(int32_t i, bool shown) {
   if (i < 0 || i >= layerCount) {
     clip = TBlitRect{};

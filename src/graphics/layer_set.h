@@ -64,6 +64,12 @@ class TLayerSet {
   void Attach(TDIBSurface* screen, TDIBSurface* work, TDIBSurface* oldScreen);
   void SetViewRect(int32_t x, int32_t y, int32_t w, int32_t h);
 
+  // The rectangle (sx, sy, w, h) of current layer i's image onto the target at (x, y): copied
+  // when the layer names no chip, blended through the chip's image when it does. Nothing when the
+  // layer, its image or its chip is gone or empty, so that pieces drawn by index survive a freed
+  // or re-created layer.
+  void DrawLayerPiece(TDIBSurface& target, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                      int32_t sy) const;
   // Clips layer i of the shown or current records against the view into `clip`; true when
   // something remains. A layer index outside the table clips to nothing.
   bool ClipLayer(int32_t i, bool shown);
@@ -131,6 +137,9 @@ class TLayerSet {
 extern TLayerSet* gNormalScene;
 extern TLayerSet* gRClickScene;
 extern TLayerSet* gScene;  // the scene in use: the normal one, or the right-click menu's
+// &gRClickScene while the right-click scene is current, else &gNormalScene: what objects that
+// draw from a scene's layers by index keep, so that they follow the scene as it is re-created.
+TLayerSet* const* CurrentSceneSlot();
 
 // The images of the screen, all 800 x 600 x 24 but the thumbnail, which stays empty until a
 // thumbnail is taken.

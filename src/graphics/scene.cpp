@@ -15,6 +15,8 @@ TDIBSurface* gOldScreen = nullptr;
 TDIBSurface* gCleanSurface = nullptr;
 TDIBSurface* gThumbnailSurface = nullptr;
 
+TLayerSet* const* CurrentSceneSlot() { return gRClickScene && gScene == gRClickScene ? &gRClickScene : &gNormalScene; }
+
 void AnimateSceneLayers() {
   if (!gScene) return;
   for (int32_t i = 0; i < gScene->layerCount; ++i) {
@@ -45,6 +47,7 @@ void RedrawAnimatedSceneLayers(bool windowsHidden) {
   if (!changed) return;
   gScene->ComposeCurrent();
   gCleanSurface->CopyFrom(*gWorkSurface);
+  gScreenParts.drawSystemButtons(*gWorkSurface);
   if (!windowsHidden) {
     gScreen->CopyFrom(*gWorkSurface);
     if (gFrameServices.drawMessageWindows) gFrameServices.drawMessageWindows();

@@ -61,6 +61,8 @@ void PresentMessageWindowsWithText() {
 void RedrawScreen() {
   if (!gScene || !gScreen || !gWorkSurface) return;
   gScene->ComposeCurrent();
+  // Hover changes restore their rectangles from the clean copy: it must show this scene.
+  if (gCleanSurface) gCleanSurface->CopyFrom(*gWorkSurface);
   DrawButtonsAndMaps(*gWorkSurface);
   gScreen->CopyFrom(*gWorkSurface);
   DrawChoiceMenuIfUp();

@@ -72,21 +72,9 @@ void TClickableMap::DrawChip(TDIBSurface& target, int32_t index) const {
 void TClickableMap::Draw(TDIBSurface& target, int32_t x, int32_t y, int32_t w, int32_t h,
                          int64_t sourceX, int32_t sourceY) const {
   if (sourceX > std::numeric_limits<int32_t>::max()) return;
-  const TLayerSet* s = scene ? *scene : nullptr;
-  if (!s || imageLayer < 0 || imageLayer >= s->layerCount) return;
-  const TLayer& layer = s->currentLayers[imageLayer];
-  if (!layer.image || layer.image->Empty()) return;
-  const TDIBSurface& image = *layer.image;
-  int32_t sx = static_cast<int32_t>(sourceX);
-  if (layer.chip < 0) {
-    target.CopyRectFrom(image, x, y, w, h, sx, sourceY);
-    return;
+  if (const TLayerSet* s = scene ? *scene : nullptr) {
+    s->DrawLayerPiece(target, imageLayer, x, y, w, h, static_cast<int32_t>(sourceX), sourceY);
   }
-  // A chip that is gone, or has no image, leaves nothing to blend through.
-  if (layer.chip >= s->chipCount) return;
-  const TLayer& chip = s->currentChips[layer.chip];
-  if (!chip.image || chip.image->Empty()) return;
-  target.MaskBlend(image, x, y, w, h, sx, sourceY, *chip.image);
 }
 
 int32_t TClickableMap::HitTest(int32_t x, int32_t y) const {
@@ -226,20 +214,7 @@ void StoreRegion(TClickableMapEntry& e, const int32_t* popped, bool chips) {
 // Loads a map sound into its channel (none for a negative channel). False when the command is
 // to end here: the channel has no record, or the load failed (with its box).
 bool LoadMapSound(int32_t channel, const TString& file, const TBuildForm& form) {
-  if (channel < 0) return true;
-  TSoundChannelInfo* info = gSoundChannels.Info(channel);
-  if (!info) return false;
-  ReleaseChannelSound(channel, false);
-  if (!LoadSoundFile(file, channel)) {
-    ErrorBox(std::string(SJ("ファイルロードに失敗")).append(" in ").append(form.function).append("()"));
-    return false;
-  }
-  if (form.clearsFade) gSoundChannels.Fade(channel)->active = 0;
-  std::strncpy(info->file, file.CStr(), sizeof info->file - 1);
-  info->file[sizeof info->file - 1] = '\0';
-  ApplyChannelVolume(channel, true);
-  ApplyChannelPan(channel, true);
-  return true;
+  return channel < 0 || LoadControlSound(channel, file, form.function, form.clearsFade);
 }
 
 int32_t BuildMap(const TBuildForm& form) {
@@ -282,7 +257,7 @@ int32_t BuildMap(const TBuildForm& form) {
   if (!PopIntValue(layer)) return BadOperand(form, static_cast<char>(letter + 2));
 
   map.imageLayer = layer;
-  map.scene = gRClickScene && gScene == gRClickScene ? &gRClickScene : &gNormalScene;
+  map.scene = CurrentSceneSlot();
   map.hoverChannel = hoverChannel;
   map.hoverFile = hoverFile;
   map.clickChannel = clickChannel;
@@ -310,11 +285,6 @@ int32_t SetChoice(bool chips) {
 }
 
 // ---- choosing --------------------------------------------------------------------------------------
-
-void PlayOnce(int32_t channel) {
-  if (channel < 0 || !gSoundChannels.Info(channel) || !gSound) return;
-  if (TDSBuffer* buffer = gSound->Channel(channel)) buffer->Play(false);
-}
 
 void RestoreRect(int32_t x, int32_t y, int32_t w, int32_t h) {
   gScreen->CopyRectFrom(*gCleanSurface, x, y, w, h, x, y);
@@ -403,7 +373,7 @@ int32_t Choice(bool chips) {
     } else {
       MoveHover(map, c);
     }
-    if (c != -1) PlayOnce(map.hoverChannel);
+    if (c != -1) PlayChannelOnce(map.hoverChannel);
   }
   map.hovered = c;
 
@@ -421,7 +391,7 @@ int32_t Choice(bool chips) {
     }
   }
   if (c != -1 && gInput && IsDecideReleased()) {
-    PlayOnce(map.clickChannel);
+    PlayChannelOnce(map.clickChannel);
     map.hovered = -1;
     gScript->SetIntVar(data[kResultWord], c);
     return FinishCommand();

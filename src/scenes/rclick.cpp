@@ -1,8 +1,13 @@
 #include "scenes/rclick.h"
 
+#include "base/tstring.h"
+#include "graphics/dib_surface.h"
+#include "graphics/layer_set.h"
 #include "graphics/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "scenes/interrupt.h"
+#include "script/command_table.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -36,4 +41,49 @@ int32_t WaitForUnhide(int32_t resumeStep) {
   RedrawAnimatedLayers(true);
   plat::Sleep(1);
   return 0;
+}
+
+bool ReadyToJumpRClickProcess(bool takeSnapshot) {
+  if (!InterruptionFits("ReadyToJumpRClickProcess")) return false;
+  if (!CallInterruptScript(TString("RCLICK"), takeSnapshot, "ReadyToJumpRClickProcess")) return false;
+  SwitchObjectsRC(1);
+  return true;
+}
+
+void ReturnFromRClickProcess() {
+  SwitchObjectsRC(0);
+  if (gRClickScene) gRClickScene->FreeAll();
+  if (!gNormalScene || !gScreen || !gWorkSurface || !gCleanSurface) return;
+  TLayerSet& scene = *gNormalScene;
+  // The layers whose image the menu's script changed show what was on screen.
+  LoadShownImages(scene);
+  scene.DrawShownToWork();
+  gCleanSurface->CopyFrom(*gWorkSurface);
+  gScreenParts.drawSystemButtons(*gWorkSurface);
+  gScreenParts.drawClickableMap(*gWorkSurface);
+  gScreen->CopyFrom(*gWorkSurface);
+  DrawChoiceMenuIfUp();
+  PresentMessageWindowsWithText();
+  PresentScreen();
+  FreeShownImages(scene);
+}
+
+int32_t EndRClickProcess() {
+  ReturnFromRClickProcess();
+  return FinishCommand();
+}
+
+int32_t JumpRClickProcessReady() {
+  bool takeSnapshot = gScript->Pop().value != 0;
+  // The saved state is this command at its end step, which finishes it after the return.
+  gCommand.step = 1;
+  if (ReadyToJumpRClickProcess(takeSnapshot)) return 1;
+  return FinishCommand();
+}
+
+int32_t JumpRClickProcessEnd() { return FinishCommand(); }
+
+int32_t JumpRClickProcess() {
+  static constexpr TCommandHandler steps[] = {JumpRClickProcessReady, JumpRClickProcessEnd};
+  return RunCommandSteps(steps);
 }

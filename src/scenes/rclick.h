@@ -3,9 +3,24 @@
 #pragma once
 #include <cstdint>
 
-// Takes the menu snapshot, saves the running command and starts "RCLICK". False when nothing
-// was started; until the menu exists it never starts.
-inline bool ReadyToJumpRClickProcess() { return false; }
+#include <cstdint>
+
+// Calls "RCLICK" in place of the waiting command: the menu snapshot (when asked), the call, the
+// saved command state, and the right-click scene and map made current for the menu to build its
+// screen in. The caller then ends its step with 1. False when nothing was started (no room for
+// the interruption, or "RCLICK" could not be loaded): the caller goes on waiting.
+bool ReadyToJumpRClickProcess(bool takeSnapshot = true);
+// Back to the normal scene and map, the right-click scene freed, and the game screen redrawn as
+// it was last shown.
+void ReturnFromRClickProcess();
+
+// 85: no operands.
+int32_t EndRClickProcess();
+// 102: the snapshot flag. Resumes at its second step after the menu returns, and only then
+// finishes.
+int32_t JumpRClickProcess();
+int32_t JumpRClickProcessReady();
+int32_t JumpRClickProcessEnd();
 
 // A release of the right mouse button or Escape in this frame.
 bool IsCancelReleased();

@@ -11,6 +11,8 @@
 #include "scenes/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "scenes/msgbox_commands.h"
+#include "scenes/rclick.h"
+#include "scenes/system_buttons.h"
 #include "scenes/wait_icons.h"
 #include "save/save_commands.h"
 #include "script/frame_driver.h"
@@ -117,12 +119,12 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  51 */ StopDSB,
     /*  52 */ SetMsgBoxVoiceChannel,
     /*  53 */ SetMsgBoxInstant,
-    /*  54 */ Unimplemented<54>,  // CreateSystemButtons
-    /*  55 */ Unimplemented<55>,  // SetSystemButtonLayer
-    /*  56 */ Unimplemented<56>,  // SetSystemButtonEnabled
-    /*  57 */ Unimplemented<57>,  // SetSystemButtonVisible
-    /*  58 */ Unimplemented<58>,  // SetSystemButton
-    /*  59 */ Unimplemented<59>,  // SetSystemButtonSound
+    /*  54 */ CreateSystemButtons,
+    /*  55 */ SetSystemButtonLayer,
+    /*  56 */ SetSystemButtonEnabled,
+    /*  57 */ SetSystemButtonVisible,
+    /*  58 */ SetSystemButton,
+    /*  59 */ SetSystemButtonSound,
     /*  60 */ HideMsgBoxes,
     /*  61 */ SetLayerHideWithWindows,
     /*  62 */ BindScreenModeVariable,
@@ -148,10 +150,10 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  82 */ BackLog,
     /*  83 */ ScrollBackLogOlder,
     /*  84 */ ScrollBackLogNewer,
-    /*  85 */ Unimplemented<85>,  // EndRClickProcess
+    /*  85 */ EndRClickProcess,
     /*  86 */ SetMsgBoxOverEffect,
-    /*  87 */ Unimplemented<87>,  // SetSpaceSystemButton
-    /*  88 */ Unimplemented<88>,  // SetWheelSystemButton
+    /*  87 */ SetSpaceSystemButton,
+    /*  88 */ SetWheelSystemButton,
     /*  89 */ EnableWaitIcon,
     /*  90 */ SetWaitIcon,
     /*  91 */ Unimplemented<91>,  // StoreTitleData
@@ -165,7 +167,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  99 */ Unimplemented<99>,  // SaveLoadClickableMap
     /* 100 */ Unimplemented<100>,  // ResetSaveLoadClickableMapsChoise
     /* 101 */ Unimplemented<101>,  // PlayMovie
-    /* 102 */ Unimplemented<102>,  // JumpRClickProcess
+    /* 102 */ JumpRClickProcess,
     /* 103 */ BindRClickHideVariable,
     /* 104 */ GetRandomNumber,
     /* 105 */ CompareStrings,

@@ -23,6 +23,7 @@
 #include "scenes/backlog.h"
 #include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
+#include "scenes/system_buttons.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -138,6 +139,7 @@ bool InitSystem() {
   if (!CreateSoundManager(gMainWindow->handle)) return false;
   Trace("gSound");
   if (!CreateScenes()) return false;
+  gSystemButtons.Reset();
   gBackLog.Create();
   Trace("gBackLog");
   gScene = gNormalScene;

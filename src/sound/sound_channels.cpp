@@ -2,10 +2,17 @@
 
 #include <cmath>
 
+#include <cstring>
+#include <string>
+
+#include "base/message_box.h"
 #include "base/pack.h"
+#include "base/resource.h"
+#include "base/tstring.h"
 #include "platform/platform.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
+#include "shell/window.h"
 #include "sound/sound_manager.h"
 
 TSoundChannelTable gSoundChannels;
@@ -176,6 +183,28 @@ void ReleaseChannelSound(int32_t channel, bool clearFade) {
   TSoundFade* fade = gSoundChannels.Fade(channel);
   if (clearFade && fade) fade->active = 0;
   if (heldPack) heldPack->ForgetHandle();
+}
+
+bool LoadControlSound(int32_t channel, const TString& file, const char* function, bool clearFade) {
+  TSoundChannelInfo* info = gSoundChannels.Info(channel);
+  if (!info) return false;
+  ReleaseChannelSound(channel, false);
+  if (!LoadSoundFile(file, channel)) {
+    ShowBox(MainWindowHandle(), std::string(SJ("ファイルロードに失敗")).append(" in ").append(function).append("()"),
+            "error");
+    return false;
+  }
+  if (clearFade) gSoundChannels.Fade(channel)->active = 0;
+  std::strncpy(info->file, file.CStr(), sizeof info->file - 1);
+  info->file[sizeof info->file - 1] = '\0';
+  ApplyChannelVolume(channel, true);
+  ApplyChannelPan(channel, true);
+  return true;
+}
+
+void PlayChannelOnce(int32_t channel) {
+  if (!gSoundChannels.Info(channel)) return;
+  if (TDSBuffer* buffer = Buffer(channel)) buffer->Play(false);
 }
 
 // ---- fades ----------------------------------------------------------------------------------

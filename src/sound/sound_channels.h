@@ -14,6 +14,7 @@
 #include <vector>
 
 class TDSBuffer;
+class TString;
 class TPack;
 
 constexpr size_t kSoundFileNameSize = 64;
@@ -106,6 +107,14 @@ bool ApplyChannelPan(int32_t channel, bool compare);
 // Stops and empties the channel for a new sound; a stream that held its pack's file handle makes
 // the pack forget the handle, so that the pack opens again. The fade is cleared when asked.
 void ReleaseChannelSound(int32_t channel, bool clearFade);
+
+// Loads `file` into the channel for an on-screen control (a map's or a button's sound): the old
+// sound released, the fade switched off when asked, the name recorded, the bound volume and pan
+// set where they differ. False when the channel has no record (nothing happens) or the load
+// failed, after the box "ファイルロードに失敗 in FUNCTION()".
+bool LoadControlSound(int32_t channel, const TString& file, const char* function, bool clearFade);
+// Plays the channel's sound once from where it stands; nothing for a channel without a record.
+void PlayChannelOnce(int32_t channel);
 
 // The fade step of every frame: levels of running fades, ends of the fades that are due.
 void StepSoundFades();

@@ -346,7 +346,7 @@ TEST_F(MapTest, ChoosingByMouseAndKeysAndCancelling) {
       {"Escape cancels too", true, key(plat::key::kEscape), -1},
       {"menu off, no hide layer: a right click does nothing", false,
        seq({move(300, 100), button(1), still, hovered(2), key(plat::key::kEscape), still, key(plat::key::kReturn)}), 2},
-      {"menu on but not started: nothing either", false,
+      {"menu on without RCLICK: its boxes, and the choice waits on", false,
        seq({menuOn, move(300, 100), button(1), still, button(0)}), 2},
   };
   std::vector<Stage> stages = {Scene(MapOperands(kRow, false), false)};
@@ -372,7 +372,8 @@ TEST_F(MapTest, ChoosingByMouseAndKeysAndCancelling) {
     EXPECT_EQ(gScript->operandTop, -1);
   }
   EXPECT_EQ(gNormalClickableMap.count, 5);  // every choice used the one build
-  EXPECT_EQ(Boxes(), 0u);
+  EXPECT_EQ(h.BoxTexts(), (std::vector<std::string>{"RCLICK.QSBが見つかりません",
+                                                    "QSBCallに失敗 in ReadyToJumpRClickProcess()"}));
 }
 
 TEST_F(MapTest, KeysWithoutEnabledRegionsChangeNothing) {
