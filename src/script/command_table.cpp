@@ -15,6 +15,7 @@
 #include "scenes/system_buttons.h"
 #include "scenes/wait_icons.h"
 #include "save/save_commands.h"
+#include "save/title_data.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
@@ -156,8 +157,8 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  88 */ SetWheelSystemButton,
     /*  89 */ EnableWaitIcon,
     /*  90 */ SetWaitIcon,
-    /*  91 */ Unimplemented<91>,  // StoreTitleData
-    /*  92 */ Unimplemented<92>,  // TitleBack
+    /*  91 */ StoreTitleData,
+    /*  92 */ TitleBack,
     /*  93 */ SetQSBTitle,
     /*  94 */ SetThumbnailSize,
     /*  95 */ Unimplemented<95>,  // Save
@@ -228,6 +229,7 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {60, 3},   // HideMsgBoxes
     {70, 3},   // ClickableMap
     {82, 3},   // BackLog
+    {92, 2},   // TitleBack
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
 };
