@@ -21,8 +21,8 @@ constexpr int32_t kIconW = 120, kIconH = 80;
 constexpr int32_t kPreviewW = 200, kPreviewH = 150;
 constexpr int32_t kPreviewTop = kPlaces * kIconH;
 constexpr int32_t kImageLayer = 2;  // a layer the scene leaves unused, never shown itself
-constexpr int32_t kHoverChannel = 1;
-constexpr int32_t kClickChannel = 2;
+constexpr int32_t kHoverChannel = 4;  // channels of their own: 1 and 3 read the sound pack
+constexpr int32_t kClickChannel = 5;
 constexpr int32_t kChoiceVariable = 5;
 constexpr int32_t kClickWaitMs = 3000;
 

@@ -19,6 +19,7 @@
 #include "qsb_assembler.h"
 #include "question.h"
 #include "sound_fixtures.h"
+#include "streamed_sound.h"
 
 namespace {
 
@@ -153,19 +154,13 @@ bool WriteWav(const std::string& path, double seconds, const std::function<doubl
   return WriteBytes(path, fixtures::WaveFile(fixtures::PcmFormat(1, 16, kRate), data));
 }
 
-// The music: a soft A minor chord that loops seamlessly over 4 s; a short chime for a click;
-// a rising and falling hum standing in for a voice.
+// A rising and falling hum standing in for a voice; the music and the effects are streamed
+// sounds.
 constexpr double kPi = 3.14159265358979323846;
 
 bool WriteSounds(const std::string& folder) {
   auto tone = [](double hz, double t) { return std::sin(2 * kPi * hz * t); };
-  return WriteWav(folder + "snd/BGM.WAV", 4.0,
-                  [&](double t) {
-                    double swell = 0.75 + 0.25 * std::sin(2 * kPi * t / 4.0);
-                    return 0.12 * swell * (tone(220, t) + tone(261.63, t) + tone(329.63, t));
-                  }) &&
-         WriteWav(folder + "snd/CHIME.WAV", 0.6,
-                  [&](double t) { return 0.5 * std::exp(-6 * t) * (tone(1318.5, t) + 0.5 * tone(1975.5, t)); }) &&
+  return WriteStreamedSounds(folder) &&
          WriteWav(folder + "snd/VOICE1.WAV", 1.8, [&](double t) {
            double pitch = 180 + 60 * std::sin(kPi * t / 1.8);
            double syllables = 0.5 + 0.5 * std::sin(2 * kPi * 3.5 * t);
@@ -173,11 +168,14 @@ bool WriteSounds(const std::string& folder) {
          });
 }
 
-// Three channels, each with its volume bound to a persistent int (the player's setting), the
-// music fading in and looping.
+// Six channels (music, effects, voice, the streamed jingle and the map's two sounds), each with
+// its volume bound to a persistent int (the player's setting; the jingle and the map's sounds
+// share the effects' one), the music fading in and looping.
 void StartSound(Assembler& a) {
-  a.Call(45, {Int(3)}).Pop();
+  a.Call(45, {Int(6)}).Pop();  // 3: the streamed jingle; 4 and 5: the map's sounds
   for (int32_t ch = 0; ch < 3; ++ch) a.Call(65, {Int(ch), PersistentInt(kFirstVolumeSetting + ch)}).Pop();
+  for (int32_t ch : {4, 5}) a.Call(65, {Int(ch), PersistentInt(kFirstVolumeSetting + kEffectChannel)}).Pop();
+  SetUpStreamedSound(a, kMusicChannel, kEffectChannel, kFirstVolumeSetting + kEffectChannel);
   a.Call(124, {Int(kMusicChannel), Text("BGM"), Int(1), Int(2000)}).Pop();
   a.Call(52, {Int(0), Int(kVoiceChannel)}).Pop();  // the window's voice channel
 }
@@ -332,6 +330,7 @@ Assembler InitScript() {
   ChimeOnClick(a);
   AskAfterClick(a, 2000, 8, 9);
   ClickableMapSteps(a);
+  PlayJingle(a);
   // Full screen for a moment, then back to the window.
   a.LineMarker(3);
   SetPersistent(a, kFullScreenSetting, 1);

@@ -39,15 +39,14 @@ bool CanOpen(const TString& name) {
 // ---- reader -------------------------------------------------------------------------------------
 
 TPack::~TPack() {
-  // A handle handed over to a streaming channel is the channel's to close, never ours.
+  // A handle handed over to a streaming channel is no longer recorded here.
   if (stream_) std::fclose(stream_);
   CloseHandle();
 }
 
 void TPack::CloseHandle() {
-  if (!handleHandedOver_) plat::CloseFileHandle(handle_);
+  plat::CloseFileHandle(handle_);
   handle_ = plat::kNoFile;
-  handleHandedOver_ = false;
 }
 
 bool TPack::SetName(const TString& name) {
@@ -174,7 +173,6 @@ bool TPack::Open(uint8_t kind) {
     }
     if (handle_ != plat::kNoFile) return false;
     handle_ = plat::OpenFileHandle(dataName_.View());
-    handleHandedOver_ = false;
     return handle_ != plat::kNoFile;
   }
   // Dropping the handle record here lets the next WAV of this pack open a handle of its own.
@@ -201,13 +199,9 @@ void TPack::Close() {
 }
 
 plat::FileHandle TPack::HandOverHandle() {
-  if (handle_ != plat::kNoFile) handleHandedOver_ = true;
-  return handle_;
-}
-
-void TPack::ForgetHandle() {
+  plat::FileHandle handle = handle_;
   handle_ = plat::kNoFile;
-  handleHandedOver_ = false;
+  return handle;
 }
 
 // ---- builder ------------------------------------------------------------------------------------

@@ -89,13 +89,11 @@ class TPack {
   bool Open(uint8_t kind);
   // Moves the kept stream of the recorded kind to the current entry's offset.
   bool Seek();
-  // Closes the kept stream of the recorded kind (a handed-over handle is only forgotten).
+  // Closes the kept stream of the recorded kind.
   void Close();
-  // Gives the kept handle to a streaming channel, which from now on alone closes it. The pack
-  // still records it, so that no second handle is opened until ForgetHandle.
+  // Gives the kept handle to a streaming channel, which from now on alone closes it; the pack
+  // forgets it at once, so that the next WAV opens a handle of its own.
   plat::FileHandle HandOverHandle();
-  // Forgets the kept handle without closing it.
-  void ForgetHandle();
 
   bool IsValid() const { return valid_ != 0; }
   const TString& DataName() const { return dataName_; }
@@ -133,7 +131,6 @@ class TPack {
   int32_t entryCount_ = 0;
   std::FILE* stream_ = nullptr;
   plat::FileHandle handle_ = plat::kNoFile;
-  bool handleHandedOver_ = false;
   int32_t current_ = -1;
   // The first entry of each name and type, so that lookups keep list order without a scan.
   std::unordered_map<Key, int32_t, KeyHash> index_;

@@ -171,18 +171,12 @@ bool ApplyChannelPan(int32_t channel, bool compare) {
 
 void ReleaseChannelSound(int32_t channel, bool clearFade) {
   TDSBuffer* buffer = Buffer(channel);
-  TSoundChannelInfo* info = gSoundChannels.Info(channel);
-  TPack* heldPack = nullptr;
   if (buffer) {
     buffer->Stop();
-    // Only a stream over a pack entry takes the pack's handle over; the pack keeps it recorded.
-    TPack* pack = info ? gSoundPacks.Pack(info->pack) : nullptr;
-    if (buffer->streaming && pack && pack->StreamKind() == TPack::kHandleStream) heldPack = pack;
     buffer->Unload();
   }
   TSoundFade* fade = gSoundChannels.Fade(channel);
   if (clearFade && fade) fade->active = 0;
-  if (heldPack) heldPack->ForgetHandle();
 }
 
 bool LoadControlSound(int32_t channel, const TString& file, const char* function, bool clearFade) {

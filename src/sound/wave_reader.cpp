@@ -164,10 +164,11 @@ bool TWaveReader::ReadLooped(uint32_t count, uint8_t* destination) {
   bool ok = true;
   while (done < count) {
     if (bytesLeft_ == 0) {
+      // Empty data counts as its own end, so that a stream of it can end.
+      wrapped_ = true;
       if (dataSize_ == 0) break;
       position_ = dataOffset_;
       bytesLeft_ = dataSize_;
-      wrapped_ = true;
     }
     uint32_t n = std::min(count - done, bytesLeft_);
     uint32_t got = 0;

@@ -36,7 +36,8 @@ class TWaveReader {
   const plat::WaveFormat* Format() const { return hasFormat_ ? &format_ : nullptr; }
   uint32_t DataSize() const { return dataSize_; }
   uint32_t BytesLeft() const { return bytesLeft_; }
-  // Whether the last looped read reached the end of the data and went on from its start.
+  // Whether the last looped read reached the end of the data and went on from its start (or,
+  // for empty data, reached its end at once).
   bool Wrapped() const { return wrapped_; }
 
  private:

@@ -233,31 +233,27 @@ TEST_F(PackTest, KeptStreamsOfBothKinds) {
 
 TEST_F(PackTest, HandedOverHandleIsClosedOnlyByItsNewOwner) {
   int fd = -1;
+  int second = -1;
   {
     TPack pack(Engine("crvnbody1"));
     ASSERT_TRUE(pack.LoadList());
     ASSERT_TRUE(pack.Open(TPack::kHandleStream));
     fd = pack.HandOverHandle();
-    // The pack still records the handle: no second WAV until it forgets it.
-    EXPECT_FALSE(pack.Open(TPack::kHandleStream));
+    // The pack forgets the handle at once: the next WAV opens one of its own.
+    EXPECT_EQ(pack.Handle(), plat::kNoFile);
     pack.Close();
     EXPECT_TRUE(IsOpenDescriptor(fd));
     ASSERT_TRUE(pack.Open(TPack::kHandleStream));
     ASSERT_NE(pack.Handle(), fd);
-    pack.HandOverHandle();
-    plat::CloseFileHandle(pack.Handle());  // the channel released it
-    pack.ForgetHandle();
-    ASSERT_TRUE(pack.Open(TPack::kHandleStream));
-    pack.HandOverHandle();
-    int second = pack.Handle();
-    // An open of the stdio kind drops the record; the destructor leaves the channel's handles alone.
+    second = pack.HandOverHandle();
     ASSERT_TRUE(pack.Open(TPack::kStdioStream));
-    EXPECT_EQ(pack.Handle(), plat::kNoFile);
     EXPECT_TRUE(IsOpenDescriptor(second));
-    plat::CloseFileHandle(second);
   }
+  // The destructor leaves the channels' handles alone.
   EXPECT_TRUE(IsOpenDescriptor(fd));
+  EXPECT_TRUE(IsOpenDescriptor(second));
   plat::CloseFileHandle(fd);
+  plat::CloseFileHandle(second);
 }
 
 TEST_F(PackTest, OwnedHandleIsClosedByTheDestructor) {

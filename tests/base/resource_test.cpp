@@ -393,12 +393,14 @@ TEST(LoadSoundFile, StreamingWaveFromAPackHandsTheHandleOver) {
 
   ASSERT_TRUE(LoadSoundFile(TString("SE"), 0));
   EXPECT_EQ(fake.calls.at(0), "streamWaveHandle:packwv");
-  // The pack still records the handle, so a second streaming WAV waits until it is forgotten.
-  EXPECT_EQ(pack->Handle(), fake.handedOver);
-  EXPECT_FALSE(LoadSoundFile(TString("X"), 1));
-  // The channel is released: it closes the handle and the sound commands make the pack forget it.
+  // The pack forgot the handle at once, so a second stream gets one of its own.
+  EXPECT_EQ(pack->Handle(), plat::kNoFile);
+  plat::FileHandle first = fake.handedOver;
+  ASSERT_TRUE(LoadSoundFile(TString("X"), 1));
+  EXPECT_NE(fake.handedOver, first);
+  EXPECT_NE(::fcntl(first, F_GETFD), -1);
+  plat::CloseFileHandle(first);  // the channels close their own
   plat::CloseFileHandle(fake.handedOver);
-  pack->ForgetHandle();
   fake.streamOpens = false;
   EXPECT_FALSE(LoadSoundFile(TString("X"), 1));
   // The failed hand-over closed the handle: the pack holds none and a new one can be opened.

@@ -15,6 +15,7 @@
 
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/sdl_platform.h"
+#include "sound/sound_manager.h"
 
 namespace {
 
@@ -71,11 +72,76 @@ class Folder {
   std::string path_;
 };
 
+// The mix written by SDL's disk driver into `path`, as interleaved stereo samples.
+std::vector<int16_t> ReadMix(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> mix(bytes.size() / 2);
+  std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
+  return mix;
+}
+
+// The first and the last frame whose left sample exceeds `level` (first > last when none does).
+void LoudSpan(const std::vector<int16_t>& mix, int level, size_t& first, size_t& last) {
+  first = mix.size();
+  last = 0;
+  for (size_t i = 0; i + 1 < mix.size(); i += 2) {
+    if (std::abs(mix[i]) > level) {
+      first = std::min(first, i / 2);
+      last = i / 2;
+    }
+  }
+}
+
+// Sends the mix of SDL's disk driver into `path`.
+void UseDiskDriver(const std::string& path) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+}
+
+// A streamed Ogg Vorbis tone keeps playing at its level while the main thread does nothing for
+// 300 ms: the refill thread alone keeps the buffer ahead.
+TEST(SdlAudio, StreamedOggThroughAMainThreadStall) {
+  Folder folder;
+  std::string wav = folder.File("tone.wav");
+  std::string ogg = folder.File("tone.ogg");
+  ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1.3 sine 440 vol 0.5").c_str()), 0);
+  ASSERT_EQ(std::system(("oggenc -Q -q 4 -o '" + ogg + "' '" + wav + "'").c_str()), 0);
+  std::string out = folder.File("mix.raw");
+  UseDiskDriver(out);
+  {
+    plat::sdl::SdlAudio audio;
+    std::unique_ptr<plat::SoundDevice> device;
+    ASSERT_EQ(audio.CreateDevice(device), ar::kOk);
+    ASSERT_FALSE(audio.Silent());
+    TDSBuffer channel;
+    ASSERT_TRUE(channel.OpenOggStreamFile(ogg.c_str(), device.get()));
+    ASSERT_TRUE(channel.PlayStream(false, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the stall
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    EXPECT_EQ(channel.GetStatus(), 5u);
+    channel.Unload();
+  }
+  std::vector<int16_t> mix = ReadMix(out);
+  size_t first = 0, last = 0;
+  LoudSpan(mix, 4000, first, last);
+  ASSERT_LT(first, last);
+  ASSERT_GT(last - first, 44100u * 3);  // three seconds and more: over two loops of the tone
+  // Every 10 ms from the first to the last loud frame holds the tone at its level.
+  const double expected = 0.5 * 32767 / std::sqrt(2.0);
+  for (size_t at = first; at + 441 <= last; at += 441) {
+    double sum = 0;
+    for (size_t i = at; i < at + 441; ++i) sum += static_cast<double>(mix[2 * i]) * mix[2 * i];
+    double rms = std::sqrt(sum / 441);
+    ASSERT_NEAR(rms / expected, 1.0, 0.1) << "at frame " << at;
+  }
+}
+
 TEST(SdlAudio, DiskDriverHearsTheToneAtItsLevel) {
   Folder folder;
   std::string out = folder.File("mix.raw");
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  UseDiskDriver(out);
   {
     plat::sdl::SdlAudio audio;
     std::unique_ptr<plat::SoundDevice> device;
@@ -96,19 +162,11 @@ TEST(SdlAudio, DiskDriverHearsTheToneAtItsLevel) {
     EXPECT_EQ(status, 0u);  // played to its end in real time
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  std::ifstream in(out, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 44100u * 4 / 2);
-  std::vector<int16_t> mix(bytes.size() / 2);
-  std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
+  std::vector<int16_t> mix = ReadMix(out);
+  ASSERT_GE(mix.size(), 44100u);
   // The tone's frames: from the first to the last loud sample.
-  size_t first = mix.size(), last = 0;
-  for (size_t i = 0; i + 1 < mix.size(); i += 2) {
-    if (std::abs(mix[i]) > 1000) {
-      first = std::min(first, i / 2);
-      last = i / 2;
-    }
-  }
+  size_t first = 0, last = 0;
+  LoudSpan(mix, 1000, first, last);
   ASSERT_LT(first, last);
   EXPECT_NEAR(static_cast<double>(last - first), 22050.0, 100.0);
   // The middle half of the tone, both sides at -6 dB of 16000 / sqrt(2).

@@ -13,6 +13,7 @@
 #include "base/pack_builder.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
+#include "file_fixture.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "sound_script.h"
@@ -298,7 +299,7 @@ TEST_F(SoundTest, SoundPacksBuiltByThePackTool) {
       [](Assembler& a) { a.Call(48, {Int(0), Text("ONLYLOOSE"), Int(0)}).Pop(); },
       [](Assembler& a) {
         a.Call(47, {Int(2), Int(1)}).Pop().Call(46, {Int(2), Int(0)}).Pop();
-        a.Call(48, {Int(2), Text("OTHER"), Int(0)}).Pop();  // streams are not played yet
+        a.Call(48, {Int(2), Text("OTHER"), Int(0)}).Pop();  // streamed from the pack
       },
   });
   Persistent(0) = 100;
@@ -318,9 +319,103 @@ TEST_F(SoundTest, SoundPacksBuiltByThePackTool) {
   expected.push_back("ファイルロードに失敗 in PlayDSB()");
   EXPECT_EQ(h.BoxTexts(), expected);
   Reach(3);
-  expected.push_back("ファイルロードに失敗 in PlayDSB()");
   EXPECT_EQ(h.BoxTexts(), expected);
+  EXPECT_EQ(Channel(2).streaming, 1);
+  EXPECT_EQ(Channel(2).GetStatus(), plat::buffer_status::kPlaying | plat::buffer_status::kLooping);
   EXPECT_TRUE(gSoundPacks.Pack(0)->Find(TString("SE"), kPackTypeWAV));  // the pack still reads
+}
+
+// One sound pack serves streams and static loads at once, also after its channels are stopped
+// or bound anew and after the packs are made again; a stream never runs past its entry.
+TEST_F(SoundTest, StreamsFromASoundPack) {
+  Tone("in/JINGLE.WAV", 300);
+  Tone("in/LONG.WAV", 3000);
+  std::vector<uint8_t> noise = fixtures::WaveFile(format, fixtures::Tone(format, 44100, 5000, 32767));
+  h.Write("in/NOISE.WAV", std::string(noise.begin(), noise.end()));
+  std::vector<uint8_t> ogg = fixtures::OggVorbisFile(2, 44100, fixtures::Samples16(fixtures::Tone(format, 4410, 440)));
+  h.Write("in/MUSIC.OGG", std::string(ogg.begin(), ogg.end()));
+  h.Folder().MakeFolder("sound");
+  std::string pack = h.Folder().Native("sound/se");
+  std::vector<std::string> inputs = {"JINGLE.WAV", "NOISE.WAV", "LONG.WAV", "MUSIC.OGG"};
+  std::vector<std::string> paths;
+  for (const std::string& in : inputs) paths.push_back(h.Folder().Native("in/" + in));
+  std::vector<const char*> argv = {"crvnpack", pack.c_str()};
+  for (const std::string& p : paths) argv.push_back(p.c_str());
+  std::FILE* sink = std::tmpfile();
+  ASSERT_EQ(RunPackBuilder(static_cast<int>(argv.size()), argv.data(), sink, sink), 0);
+  std::fclose(sink);
+  h.Folder().UseAsProgramFolder("corvane");
+  auto stopAll = [](Assembler& a) {
+    for (int ch = 0; ch < 3; ++ch) a.Call(51, {Int(ch)}).Pop();
+  };
+  auto makePacks = [](Assembler& a) {
+    a.Call(49, {Int(1)}).Pop();
+    a.Call(50, {Int(0), Text("sound\\se")}).Pop();
+    for (int ch = 0; ch < 3; ++ch) a.Call(46, {Int(ch), Int(0)}).Pop();
+  };
+  Start({
+      [&](Assembler& a) {
+        a.Call(45, {Int(3)}).Pop();
+        for (int ch = 0; ch < 3; ++ch) Bind(a, ch, 0, 1);
+        makePacks(a);
+        a.Call(47, {Int(0), Int(1)}).Pop().Call(47, {Int(2), Int(1)}).Pop();
+        stopAll(a);
+      },
+      // 2: a short WAV entry streamed once, right before loud noise in the pack.
+      [](Assembler& a) { a.Call(48, {Int(0), Text("JINGLE"), Int(0)}).Pop(); },
+      // 3: an Ogg Vorbis entry cannot stream.
+      [](Assembler& a) { a.Call(48, {Int(0), Text("MUSIC"), Int(0)}).Pop(); },
+      // 4: two streams and a static load from the one pack.
+      [](Assembler& a) {
+        a.Call(48, {Int(0), Text("LONG"), Int(1)}).Pop();
+        a.Call(48, {Int(1), Text("JINGLE"), Int(0)}).Pop();
+        a.Call(48, {Int(2), Text("LONG"), Int(1)}).Pop();
+      },
+      // 5: stopped, bound anew, the packs made again: the pack still serves.
+      [&](Assembler& a) {
+        a.Call(51, {Int(0)}).Pop();
+        a.Call(46, {Int(0), Int(0)}).Pop();
+        a.Call(48, {Int(0), Text("LONG"), Int(1)}).Pop();
+        makePacks(a);
+        a.Call(48, {Int(2), Text("LONG"), Int(1)}).Pop();
+      },
+      [&](Assembler& a) { stopAll(a); },
+  });
+  Persistent(0) = 100;
+  Reach(1);
+  int descriptors = OpenDescriptorCount();
+  Reach(2);
+  EXPECT_EQ(Channel(0).GetStatus(), 5u);
+  h.platform.audio.ClearCapture();
+  for (int t = 0; t < 1500; t += 10) h.platform.clock.Advance(10);  // the refills keep up
+  const std::vector<int16_t>& mix = h.platform.audio.Captured();
+  EXPECT_NEAR(fixtures::Rms(mix, 0, sound_script::Frames(50), sound_script::Frames(200)), kToneRms, 300);
+  EXPECT_LE(fixtures::PeakAbs(mix, 0, 0, mix.size() / 2), 16001);  // never the noise after it
+  EXPECT_EQ(fixtures::PeakAbs(mix, 0, sound_script::Frames(310), sound_script::Frames(600)), 0);
+  EXPECT_EQ(Channel(0).GetStatus(), 0u);
+  EXPECT_TRUE(h.BoxTexts().empty());
+
+  Reach(3);
+  std::vector<std::string> expected = {"Packfile中のOggのストリーミング再生はできません",
+                                       "ファイルロードに失敗 in PlayDSB()"};
+  EXPECT_EQ(h.BoxTexts(), expected);
+  EXPECT_EQ(h.platform.boxes.Boxes()[0].caption, "err");
+
+  Reach(4);
+  EXPECT_EQ(Channel(0).GetStatus(), 5u);
+  EXPECT_EQ(Channel(1).GetStatus(), plat::buffer_status::kPlaying);
+  EXPECT_EQ(Channel(1).length, 300u);
+  EXPECT_EQ(Channel(2).GetStatus(), 5u);
+  for (int t = 0; t < 400; t += 10) h.platform.clock.Advance(10);
+  EXPECT_EQ(Channel(1).GetStatus(), 0u);
+  EXPECT_NEAR(Listen(10), 2 * kToneRms, 600);  // the two streams, in step
+
+  Reach(5);
+  EXPECT_EQ(Channel(0).GetStatus(), 5u);
+  EXPECT_EQ(Channel(2).GetStatus(), 5u);
+  EXPECT_EQ(h.BoxTexts(), expected);
+  Reach(6);
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST_F(SoundTest, SecondCreationReplacesRecordsAndBindings) {

@@ -176,13 +176,13 @@ TEST(SoundManager, LoadsThatFail) {
   std::string junk = f.dir.Native("junk.wav");
   ASSERT_TRUE(fixtures::WriteFile(junk, std::vector<uint8_t>(100, 'x')));
   EXPECT_FALSE(ch.LoadWaveFile(junk.c_str(), f.Device()));
-  // Ogg Vorbis and streaming are not built yet: the loads fail, for the caller to report.
+  // A WAV is no Ogg Vorbis file; a static channel does not stream.
   std::string ok = f.Wave("ok.wav", fmt, Tone(fmt, 1000, 500));
-  EXPECT_FALSE(ch.OpenWaveStreamFile(ok.c_str(), f.Device()));
   EXPECT_FALSE(ch.LoadOggFile(ok.c_str(), f.Device()));
   EXPECT_FALSE(ch.OpenOggStreamFile(ok.c_str(), f.Device()));
+  ASSERT_TRUE(ch.LoadWaveFile(ok.c_str(), f.Device()));
   EXPECT_FALSE(ch.PlayStream(false, true));
-  EXPECT_TRUE(ch.IsEmpty());
+  ch.Unload();
   EXPECT_FALSE(ch.LoadWaveFile(ok.c_str(), nullptr));
   EXPECT_TRUE(f.p.boxes.Boxes().empty());  // loads report nothing themselves
 }

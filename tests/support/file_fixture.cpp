@@ -1,5 +1,6 @@
 #include "file_fixture.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -59,4 +60,13 @@ bool BuildPack(const std::string& name, const std::vector<std::pair<std::string,
     if (writer.AddedCount() == before) return false;
   }
   return writer.WriteList();
+}
+
+int OpenDescriptorCount() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d)) ++n;
+    ::closedir(d);
+  }
+  return n;
 }

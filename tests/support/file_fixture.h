@@ -32,3 +32,6 @@ class TempFolder {
 // Builds a pack with TPackWriter in the program folder: data file `name` (an engine name below the
 // program folder) from the given files, each {engine name below the program folder, type}.
 bool BuildPack(const std::string& name, const std::vector<std::pair<std::string, int>>& files);
+
+// The number of file descriptors the process holds open now.
+int OpenDescriptorCount();

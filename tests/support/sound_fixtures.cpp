@@ -1,7 +1,9 @@
 #include "sound_fixtures.h"
 
 #include <sys/wait.h>
+#include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,76 @@ void PutId(std::vector<uint8_t>& out, const char* id) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> OggVorbisFile(uint16_t channels, uint32_t rate,
+                                   const std::vector<int16_t>& samples, float quality) {
+  std::vector<uint8_t> out;
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
+    vorbis_info_clear(&info);
+    return out;
+  }
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  ogg_page page;
+  auto append = [&out](const ogg_page& p) {
+    out.insert(out.end(), p.header, p.header + p.header_len);
+    out.insert(out.end(), p.body, p.body + p.body_len);
+  };
+  ogg_packet header, commentHeader, codeHeader;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &commentHeader);
+  ogg_stream_packetin(&stream, &codeHeader);
+  while (ogg_stream_flush(&stream, &page) != 0) append(page);
+  const size_t frames = samples.size() / channels;
+  size_t at = 0;
+  for (;;) {
+    size_t n = std::min<size_t>(1024, frames - at);
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+      for (size_t i = 0; i < n; ++i) {
+        for (int c = 0; c < channels; ++c) {
+          buffer[c][i] = static_cast<float>(samples[(at + i) * channels + c]) / 32768.0f;
+        }
+      }
+      at += n;
+    }
+    vorbis_analysis_wrote(&dsp, static_cast<int>(n));  // 0: the end of the stream
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) append(page);
+      }
+    }
+    if (n == 0) break;
+  }
+  while (ogg_stream_flush(&stream, &page) != 0) append(page);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+std::vector<int16_t> Samples16(const std::vector<uint8_t>& pcm) {
+  std::vector<int16_t> out(pcm.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<int16_t>(static_cast<uint16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8)));
+  }
+  return out;
+}
 
 plat::WaveFormat PcmFormat(uint16_t channels, uint16_t bits, uint32_t rate) {
   plat::WaveFormat f;

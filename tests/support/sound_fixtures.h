@@ -37,6 +37,13 @@ std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts);
 // The bytes of a plain PCM WAV file.
 std::vector<uint8_t> WaveFile(const plat::WaveFormat& format, const std::vector<uint8_t>& data);
 
+// An Ogg Vorbis file of interleaved 16-bit samples, encoded with libvorbisenc at a VBR quality
+// (-0.1 .. 1); no samples make a valid stream that decodes to nothing.
+std::vector<uint8_t> OggVorbisFile(uint16_t channels, uint32_t rate,
+                                   const std::vector<int16_t>& samples, float quality = 0.3f);
+// Interleaved 16-bit samples of a PCM byte string (16-bit little-endian).
+std::vector<int16_t> Samples16(const std::vector<uint8_t>& pcm);
+
 // Root mean square of one channel (0 left, 1 right) of interleaved stereo frames.
 double Rms(const std::vector<int16_t>& stereo, int channel, size_t firstFrame, size_t frames);
 int PeakAbs(const std::vector<int16_t>& stereo, int channel, size_t firstFrame, size_t frames);

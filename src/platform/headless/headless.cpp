@@ -324,7 +324,11 @@ int32_t ScriptedInput::CreateDevice(DeviceKind kind, std::unique_ptr<InputDevice
 Platform::Platform() {
   previous_ = Install(Backend{&clock, &boxes, &windows, &input, &audio, &shell});
   audio.Pump();  // starts the count at the current virtual time
-  clock.SetAdvanceHook([this] { audio.Pump(); });
+  // Each advance renders the time that passed and lets the refill threads catch up with it.
+  clock.SetAdvanceHook([this] {
+    audio.Pump();
+    AwaitIdleEventWaiters();
+  });
 }
 
 void Platform::UseModalPump(bool on) {

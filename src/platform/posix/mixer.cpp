@@ -115,6 +115,9 @@ struct Mixer::Voice {
   std::atomic<uint64_t> state{0};
   std::atomic<uint64_t> gains{PackGains(1.0f, 1.0f)};
   std::atomic<uint32_t> published{0};  // Unlock releases, Render acquires
+  // The locked frames, first frame in the low word and count in the high one (0: none). Render
+  // plays silence there, so a fill never races a pass that reads the memory.
+  std::atomic<uint64_t> locked{0};
   // Written only while the voice is stopped and no render pass runs.
   NotifyPosition notify[kMaxNotifyPositions];
   uint32_t notifyCount = 0;
@@ -147,6 +150,12 @@ struct Mixer::Voice {
     uint64_t s = state.load(std::memory_order_acquire);
     if ((s & kPlayingBit) == 0) return;
     published.load(std::memory_order_acquire);
+    const uint64_t lock = locked.load();
+    const uint64_t lockFirst = static_cast<uint32_t>(lock);
+    const uint64_t lockCount = lock >> 32;
+    auto isLocked = [&](uint64_t frame) {
+      return (frame + frames - lockFirst) % frames < lockCount;
+    };
     bool looping = (s & kLoopingBit) != 0;
     float gl, gr;
     UnpackGains(gains.load(std::memory_order_relaxed), gl, gr);
@@ -159,18 +168,21 @@ struct Mixer::Voice {
     bool ended = false;
     uint32_t k = 0;
     while (k < n && !ended) {
-      if (pos < safeEnd) {
+      if (pos < safeEnd && lockCount == 0) {
         uint64_t run = std::min<uint64_t>((safeEnd - pos + step - 1) / step, n - k);
         mixRun(data.get(), mix + 2 * k, run, pos, step, gl, gr);
         pos += run * step;
         k += static_cast<uint32_t>(run);
       } else {
-        // The last source frame: its successor is the first frame when looping.
+        // One frame at a time: the last source frame (its successor is the first frame when
+        // looping), or any frame while a region is locked (locked frames are silence).
         uint64_t i = pos >> 32;
-        uint64_t next = looping ? 0 : i;
+        uint64_t next = i + 1 < frames ? i + 1 : (looping ? 0 : i);
+        bool quietI = lockCount != 0 && isLocked(i);
+        bool quietNext = lockCount != 0 && isLocked(next);
         float t = static_cast<float>(static_cast<uint32_t>(pos)) * kFractionScale;
-        float l0 = Channel(i, 0), l1 = Channel(next, 0);
-        float r0 = Channel(i, 1), r1 = Channel(next, 1);
+        float l0 = quietI ? 0.0f : Channel(i, 0), l1 = quietNext ? 0.0f : Channel(next, 0);
+        float r0 = quietI ? 0.0f : Channel(i, 1), r1 = quietNext ? 0.0f : Channel(next, 1);
         mix[2 * k] += (l0 + (l1 - l0) * t) * gl;
         mix[2 * k + 1] += (r0 + (r1 - r0) * t) * gr;
         pos += step;
@@ -284,6 +296,8 @@ class Mixer::Buffer final : public SoundBuffer {
     }
     return audio_result::kOk;
   }
+  // One region at a time. The region is marked before the memory is handed out, and the render
+  // pass in progress, which may not have seen the mark, is waited out.
   int32_t Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
                uint32_t* secondBytes, uint32_t flags) override {
     if (!first || !firstBytes) return audio_result::kInvalidParam;
@@ -292,11 +306,20 @@ class Mixer::Buffer final : public SoundBuffer {
     if ((flags & kLockEntireBuffer) != 0) bytes = size;
     if (offset >= size || bytes == 0 || bytes > size) return audio_result::kInvalidParam;
     uint32_t head = std::min(bytes, size - offset);
+    if (!second && head < bytes) return audio_result::kInvalidParam;
+    const uint32_t block = voice_->blockAlign;
+    uint64_t firstFrame = offset / block;
+    uint64_t count = std::min<uint64_t>((offset + bytes + block - 1) / block - firstFrame,
+                                        voice_->frames);
+    uint64_t none = 0;
+    if (!voice_->locked.compare_exchange_strong(none, firstFrame | count << 32)) {
+      return audio_result::kInvalidCall;
+    }
+    mixer_.WaitForRenderPass();
     *first = voice_->data.get() + offset;
     *firstBytes = head;
     if (second) *second = head < bytes ? voice_->data.get() : nullptr;
     if (secondBytes) *secondBytes = bytes - head;
-    if (!second && head < bytes) return audio_result::kInvalidParam;
     return audio_result::kOk;
   }
   int32_t Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) override {
@@ -304,6 +327,7 @@ class Mixer::Buffer final : public SoundBuffer {
       return audio_result::kInvalidParam;
     }
     voice_->published.fetch_add(1, std::memory_order_release);
+    voice_->locked.store(0);
     return audio_result::kOk;
   }
   int32_t Restore() override { return audio_result::kOk; }
@@ -314,7 +338,9 @@ class Mixer::Buffer final : public SoundBuffer {
     if (count > kMaxNotifyPositions || (count > 0 && !positions)) return audio_result::kInvalidParam;
     for (uint32_t i = 0; i < count; ++i) {
       const NotifyPosition& p = positions[i];
-      if (!p.events || p.index < 0 || p.index >= 32) return audio_result::kInvalidParam;
+      if (!p.events || p.index < 0 || p.index >= AudioEvents::kMaxEvents) {
+        return audio_result::kInvalidParam;
+      }
       if (p.offset != kNotifyOffsetStop && p.offset >= voice_->bytes) {
         return audio_result::kInvalidParam;
       }

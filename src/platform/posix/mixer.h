@@ -10,6 +10,9 @@
 // drops its advance. The engine-side mutex (slots_) is taken only by engine threads, never by
 // Render, so there is no lock order between the two sides; a buffer's destructor unhooks its
 // voice and then waits for the render pass in progress, if any, before freeing the memory.
+// Sample memory is shared the same way: Lock marks its region and waits out the pass in progress
+// (as SetNotificationPositions does), and every pass plays silence where a region is marked, so
+// a refill that comes late is heard as a gap, never as a data race.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -73,6 +73,48 @@ bool WavFileWriter::Close() {
 
 // ---- the output -----------------------------------------------------------------------------
 
+// A mixer buffer whose Play and SetCurrentPosition can be made to fail once.
+class OfflineAudio::Buffer final : public SoundBuffer {
+ public:
+  Buffer(OfflineAudio& owner, std::unique_ptr<SoundBuffer> inner)
+      : owner_(owner), inner_(std::move(inner)) {}
+  int32_t GetFormat(WaveFormat& format) override { return inner_->GetFormat(format); }
+  int32_t SetFormat(const WaveFormat& format) override { return inner_->SetFormat(format); }
+  int32_t GetFrequency(uint32_t& rate) override { return inner_->GetFrequency(rate); }
+  int32_t GetVolume(int32_t& volume) override { return inner_->GetVolume(volume); }
+  int32_t GetPan(int32_t& pan) override { return inner_->GetPan(pan); }
+  int32_t SetVolume(int32_t volume) override { return inner_->SetVolume(volume); }
+  int32_t SetPan(int32_t pan) override { return inner_->SetPan(pan); }
+  int32_t Play(uint32_t flags) override {
+    if (owner_.failPlay_.exchange(false)) return audio_result::kFailed;
+    return inner_->Play(flags);
+  }
+  int32_t Stop() override { return inner_->Stop(); }
+  int32_t GetStatus(uint32_t& status) override { return inner_->GetStatus(status); }
+  int32_t GetCurrentPosition(uint32_t* play, uint32_t* write) override {
+    return inner_->GetCurrentPosition(play, write);
+  }
+  int32_t SetCurrentPosition(uint32_t offset) override {
+    if (owner_.failSetPosition_.exchange(false)) return audio_result::kFailed;
+    return inner_->SetCurrentPosition(offset);
+  }
+  int32_t Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
+               uint32_t* secondBytes, uint32_t flags) override {
+    return inner_->Lock(offset, bytes, first, firstBytes, second, secondBytes, flags);
+  }
+  int32_t Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) override {
+    return inner_->Unlock(first, firstBytes, second, secondBytes);
+  }
+  int32_t Restore() override { return inner_->Restore(); }
+  int32_t SetNotificationPositions(const NotifyPosition* positions, uint32_t count) override {
+    return inner_->SetNotificationPositions(positions, count);
+  }
+
+ private:
+  OfflineAudio& owner_;
+  std::unique_ptr<SoundBuffer> inner_;
+};
+
 class OfflineAudio::Device final : public SoundDevice {
  public:
   Device(OfflineAudio& owner, std::unique_ptr<SoundDevice> inner)
@@ -85,7 +127,15 @@ class OfflineAudio::Device final : public SoundDevice {
       owner_.failBuffer_ = false;
       return audio_result::kOutOfMemory;
     }
-    return inner_->CreateSoundBuffer(desc, buffer);
+    std::unique_ptr<SoundBuffer> inner;
+    int32_t result = inner_->CreateSoundBuffer(desc, inner);
+    if (result != audio_result::kOk) return result;
+    if ((desc.flags & buffer_flags::kPrimaryBuffer) != 0) {
+      buffer = std::move(inner);
+    } else {
+      buffer = std::make_unique<Buffer>(owner_, std::move(inner));
+    }
+    return result;
   }
 
  private:

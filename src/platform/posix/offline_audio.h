@@ -7,6 +7,7 @@
 // real clock. Pumps are serialised by a mutex of their own, which engine threads may hold while
 // they pump; it is never taken inside the mixer, so it adds no lock order to the mixer's.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,7 @@ class OfflineAudio final : public AudioSystem {
   OfflineAudio& operator=(const OfflineAudio&) = delete;
 
   int32_t CreateDevice(std::unique_ptr<SoundDevice>& device) override;
+  bool WantsRealTimeRefills() const override { return false; }
 
   // Renders every frame due by the clock since the last pump (the first pump starts the count).
   void Pump();
@@ -74,9 +76,13 @@ class OfflineAudio final : public AudioSystem {
   // The next device or buffer creation fails (for the failure paths of the engine).
   void FailNextDevice() { failDevice_ = true; }
   void FailNextBuffer() { failBuffer_ = true; }
+  // The next Play or SetCurrentPosition of any secondary buffer fails.
+  void FailNextPlay() { failPlay_ = true; }
+  void FailNextSetPosition() { failSetPosition_ = true; }
 
  private:
   class Device;
+  class Buffer;
 
   Clock& clock_;
   Mixer mixer_;
@@ -91,6 +97,8 @@ class OfflineAudio final : public AudioSystem {
   WavFileWriter recording_;
   bool failDevice_ = false;
   bool failBuffer_ = false;
+  std::atomic<bool> failPlay_{false};
+  std::atomic<bool> failSetPosition_{false};
 
   std::thread pumpThread_;
   std::mutex threadMutex_;

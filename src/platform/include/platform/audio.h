@@ -97,44 +97,71 @@ struct BufferDesc {
   const WaveFormat* format = nullptr;  // null for the primary buffer
 };
 
-// A group of up to 32 auto-reset events that one thread waits on. Signal never blocks and never
-// allocates, so the mixer may call it from an audio callback.
+// A group of up to 30 auto-reset events that one thread waits on. Signal never blocks and never
+// allocates, so the mixer may call it from an audio callback. The word also says whether the
+// waiter is parked in Wait and whether it has retired, so that a test clock can wait until every
+// waiter has caught up with what was signalled (AwaitIdleEventWaiters).
 class AudioEvents {
  public:
+  static constexpr int kMaxEvents = 30;
+
   void Signal(int index) {
-    bits_.fetch_or(1u << index, std::memory_order_release);
-    bits_.notify_all();
+    word_.fetch_or(1u << index);
+    word_.notify_all();
   }
   // Waits for any event, resets it and returns its index; the lowest index wins when several
   // are set.
   int Wait() {
     for (;;) {
-      uint32_t bits = bits_.load(std::memory_order_acquire);
-      if (bits == 0) {
-        bits_.wait(0, std::memory_order_acquire);
+      uint32_t word = word_.load();
+      uint32_t pending = word & kEventBits;
+      if (pending == 0) {
+        if ((word & kParked) == 0) {
+          word_.compare_exchange_weak(word, word | kParked);
+        } else {
+          word_.wait(word);
+        }
         continue;
       }
-      uint32_t lowest = bits & (~bits + 1u);
-      if (bits_.compare_exchange_weak(bits, bits & ~lowest, std::memory_order_acq_rel)) {
+      uint32_t lowest = pending & (~pending + 1u);
+      if (word_.compare_exchange_weak(word, word & ~(lowest | kParked))) {
         return __builtin_ctz(lowest);
       }
     }
   }
   // The index of a set event, reset, or -1 when none is set; never waits.
   int Poll() {
-    uint32_t bits = bits_.load(std::memory_order_acquire);
-    while (bits != 0) {
-      uint32_t lowest = bits & (~bits + 1u);
-      if (bits_.compare_exchange_weak(bits, bits & ~lowest, std::memory_order_acq_rel)) {
-        return __builtin_ctz(lowest);
-      }
+    uint32_t word = word_.load();
+    while ((word & kEventBits) != 0) {
+      uint32_t pending = word & kEventBits;
+      uint32_t lowest = pending & (~pending + 1u);
+      if (word_.compare_exchange_weak(word, word & ~lowest)) return __builtin_ctz(lowest);
     }
     return -1;
   }
+  // The waiter's last call: it waits no more.
+  void Retire() { word_.fetch_or(kRetired); }
+  // Retired, or parked in Wait with nothing pending.
+  bool IsIdle() const {
+    uint32_t word = word_.load();
+    return (word & kRetired) != 0 || word == kParked;
+  }
 
  private:
-  std::atomic<uint32_t> bits_{0};
+  static constexpr uint32_t kEventBits = (1u << kMaxEvents) - 1;
+  static constexpr uint32_t kRetired = 1u << 30;
+  static constexpr uint32_t kParked = 1u << 31;
+  std::atomic<uint32_t> word_{0};
 };
+
+// Event groups whose waiting threads (stream refills) an offline output's clock waits for after
+// each advance, so that tests see every fill that the rendered time asked for. A group is
+// watched from the start of its thread until after the join; the waiters never take the
+// registry's lock.
+void WatchEventWaiter(AudioEvents* events);
+void UnwatchEventWaiter(AudioEvents* events);
+// Returns once every watched group is idle.
+void AwaitIdleEventWaiters();
 
 // Where a buffer signals an event: at a byte offset reached by the play cursor, or when it stops.
 constexpr uint32_t kNotifyOffsetStop = 0xFFFFFFFF;
@@ -191,6 +218,9 @@ class AudioSystem {
   virtual ~AudioSystem() = default;
   // A device on the default output. The system outlives every device and buffer made from it.
   virtual int32_t CreateDevice(std::unique_ptr<SoundDevice>& device) = 0;
+  // Whether the threads that refill streams should ask for real-time scheduling: true where an
+  // output consumes the mix on its own clock, false where the mix is rendered on demand.
+  virtual bool WantsRealTimeRefills() const { return true; }
 };
 
 }  // namespace plat
