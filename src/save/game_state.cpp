@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/platform.h"
 #include "save/rcmenu_snapshot.h"
+#include "scenes/choice_menu.h"
 #include "scenes/msgbox_commands.h"
 #include "sound/sound_manager.h"
 
@@ -467,14 +468,43 @@ void RestoreClickableMap(const TSaveRecord& r, const TSaveBufferSet& set) {
   }
 }
 
-// ---- The choice menu: not in the engine yet, so no choices are shown at a capture.
+// ---- The choice menu.
 
 void CaptureChoiceMenu(TSaveRecord& r, TSaveBufferSet& set) {
-  r.choices.count = 0;
-  set.choices.reset();
+  const TChoiceMenu& menu = gChoiceMenu;
+  TSavedChoiceMenu& s = r.choices;
+  s.count = static_cast<int32_t>(std::min(Positive(menu.count), menu.items.size()));
+  if (s.count <= 0) return;
+  PutText(s.question, menu.question.View());
+  set.choices = MakeArray<TSavedChoiceItem>(Positive(s.count));
+  for (int32_t i = 0; i < s.count; ++i) {
+    const TChoiceItem& item = menu.items[static_cast<size_t>(i)];
+    TSavedChoiceItem& saved = set.choices[i];
+    saved.x = item.x;
+    saved.y = item.y;
+    saved.width = item.width;
+    saved.height = item.height;
+    PutText(saved.text, item.text.View());
+  }
 }
 
-void RestoreChoiceMenu(const TSaveRecord&, const TSaveBufferSet&) {}
+void RestoreChoiceMenu(const TSaveRecord& r, const TSaveBufferSet& set) {
+  TChoiceMenu& menu = gChoiceMenu;
+  const TSavedChoiceMenu& s = r.choices;
+  menu.Clear();
+  if (s.count <= 0 || !set.choices) return;
+  menu.SetCount(s.count);
+  TakeText(menu.question, s.question);
+  for (int32_t i = 0; i < s.count; ++i) {
+    TChoiceItem& item = menu.items[static_cast<size_t>(i)];
+    const TSavedChoiceItem& saved = set.choices[i];
+    item.x = saved.x;
+    item.y = saved.y;
+    item.width = saved.width;
+    item.height = saved.height;
+    TakeText(item.text, saved.text);
+  }
+}
 
 // ---- Wait icons.
 

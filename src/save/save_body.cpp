@@ -644,6 +644,8 @@ std::vector<uint8_t> JoinBody(const TSaveHeader& header, const TSaveRecord& reco
                               const TSaveBufferSet& set) {
   std::vector<uint8_t> body(static_cast<size_t>(SaveBodySize(record, set)));
   WalkHeader(Put(body.data()), header);
+  // The size field always tells the bytes joined.
+  Put(body.data()).U32(header::kSize, static_cast<uint32_t>(body.size()));
   uint8_t* fixed = body.data() + kSaveHeaderSize;
   SerializeSystemStateHead(record.system, fixed + record::kSystemHead);
   WalkRecordTail(Put(fixed), record);

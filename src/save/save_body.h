@@ -240,7 +240,7 @@ extern TSaveBufferSet gSaveBuffers;
 // announce (the string variables with their lengths), in 64-bit arithmetic.
 int64_t SaveBodySize(const TSaveRecord& record, const TSaveBufferSet& set);
 
-// The body's bytes; the header's size field is written as the set and record give it.
+// The body's bytes; the header's size field is written as the size of the joined bytes.
 std::vector<uint8_t> JoinBody(const TSaveHeader& header, const TSaveRecord& record,
                               const TSaveBufferSet& set);
 

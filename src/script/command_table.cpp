@@ -228,10 +228,12 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {44, 6},   // MessageFlow
     {60, 3},   // HideMsgBoxes
     {70, 3},   // ClickableMap
+    {79, 4},   // ChoiceMenu
     {82, 3},   // BackLog
     {92, 2},   // TitleBack
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
+    {141, 3},  // ChoiceMenuWithTimer
 };
 
 }  // namespace
