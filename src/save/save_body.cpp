@@ -8,10 +8,6 @@
 #include "graphics/glyph_renderer.h"
 #include "script/command_table.h"
 
-TSaveHeader gSaveHeader;
-TSaveRecord gSaveRecord;
-TSaveBufferSet gSaveBuffers;
-
 void TSaveBufferSet::FreeAll() {
   intVars.reset();
   flags.reset();

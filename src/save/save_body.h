@@ -231,10 +231,6 @@ class TSaveBufferSet {
   std::unique_ptr<TSavedChoiceItem[]> choices;
 };
 
-// The body in hand of the save and load commands.
-extern TSaveHeader gSaveHeader;
-extern TSaveRecord gSaveRecord;
-extern TSaveBufferSet gSaveBuffers;
 
 // The body size of a record and its set: the header, the record and every array its counts
 // announce (the string variables with their lengths), in 64-bit arithmetic.

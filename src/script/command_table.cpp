@@ -161,8 +161,8 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  92 */ TitleBack,
     /*  93 */ SetQSBTitle,
     /*  94 */ SetThumbnailSize,
-    /*  95 */ Unimplemented<95>,  // Save
-    /*  96 */ Unimplemented<96>,  // LoadSaveData
+    /*  95 */ Save,
+    /*  96 */ LoadSaveData,
     /*  97 */ Unimplemented<97>,  // PrepareSaveLoadClickableMap
     /*  98 */ Unimplemented<98>,  // ClearSaveLoadClickableMap
     /*  99 */ Unimplemented<99>,  // SaveLoadClickableMap
@@ -183,7 +183,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 114 */ ClearVariables,
     /* 115 */ GetSubString,
     /* 116 */ ConcatStrings,
-    /* 117 */ Unimplemented<117>,  // SaveCurrent
+    /* 117 */ SaveCurrent,
     /* 118 */ GetLocalDateTime,
     /* 119 */ BindAutoWaitVariable,
     /* 120 */ BindReservedVariable,
@@ -229,6 +229,7 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {60, 3},   // HideMsgBoxes
     {70, 3},   // ClickableMap
     {79, 4},   // ChoiceMenu
+    {96, 2},   // LoadSaveData
     {82, 3},   // BackLog
     {92, 2},   // TitleBack
     {109, 3},  // ChipClickableMap

@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "save/common_data.h"
+#include "save/save_commands.h"
 #include "save/save_folder.h"
 #include "scenes/backlog.h"
 #include "scenes/choice_menu.h"
@@ -183,6 +184,19 @@ bool StartScript() {
 }
 
 void ReleaseSystem() {
+  // A load cut short between its two steps still holds its body.
+  if (gSaveHeader) {
+    FreeSaveHeader();
+    Trace("gSaveHeader");
+  }
+  if (gSaveRecord) {
+    FreeSaveRecord();
+    Trace("gSaveRecord");
+  }
+  if (gSaveBuffers) {
+    FreeSaveBuffers();
+    Trace("gSaveBuffers");
+  }
   if (gBackLog.Exists()) {
     gBackLog.Release();
     Trace("gBackLog");
