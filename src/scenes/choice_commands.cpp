@@ -299,7 +299,7 @@ int32_t ChoiceMenuSelect() {
   if (ProcessSystemButton()) return 1;
   if (IsCancelReleased()) {
     if (CancelOpensRClickMenu()) {
-      if (ReadyToJumpRClickProcess()) return 1;
+      if (ReadyToJumpRClickProcess(true)) return 1;
     } else {
       HideMessageLayers();
       gCommand.step = kChoiceMenuHidden;

@@ -383,7 +383,7 @@ int32_t Choice(bool chips) {
       return FinishCommand();
     }
     if (CancelOpensRClickMenu()) {
-      if (ReadyToJumpRClickProcess()) return 1;
+      if (ReadyToJumpRClickProcess(true)) return 1;
     } else if (SceneHasLayerHiddenWithWindows()) {
       HideMessageLayers();
       gCommand.step = kChoiceHidden;

@@ -256,7 +256,7 @@ int32_t MessageFlowWaitClick() {
     }
     if (IsCancelReleased()) {
       if (CancelOpensRClickMenu()) {
-        if (ReadyToJumpRClickProcess()) return 1;
+        if (ReadyToJumpRClickProcess(true)) return 1;
       } else {
         HideMessageLayers();
         gCommand.step = kMessageFlowHidden;

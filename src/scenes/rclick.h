@@ -3,13 +3,11 @@
 #pragma once
 #include <cstdint>
 
-#include <cstdint>
-
 // Calls "RCLICK" in place of the waiting command: the menu snapshot (when asked), the call, the
 // saved command state, and the right-click scene and map made current for the menu to build its
 // screen in. The caller then ends its step with 1. False when nothing was started (no room for
 // the interruption, or "RCLICK" could not be loaded): the caller goes on waiting.
-bool ReadyToJumpRClickProcess(bool takeSnapshot = true);
+bool ReadyToJumpRClickProcess(bool takeSnapshot);
 // Back to the normal scene and map, the right-click scene freed, and the game screen redrawn as
 // it was last shown.
 void ReturnFromRClickProcess();

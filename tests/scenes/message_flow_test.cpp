@@ -88,6 +88,7 @@ struct FlowGame {
     if (thenHide) a.Call(60, {}).Pop().PushRef(kKindIntVar, 0).Push(Int(99)).Assign().Pop();
     a.Label("idle").Call(12, {}).Pop().Jump("idle");
     h.Script("INIT", a);
+    h.Script("RCLICK", Assembler().Call(85, {}).Pop().Stop());
     ASSERT_TRUE(h.Start());
     TSettingSlots& s = gSystemState.settings;
     s.instantTextVar = kInstantVar;
@@ -340,7 +341,7 @@ TEST(MessageFlow, HideAndUnhideAtAPageWait) {
   const Case cases[] = {
       {"menu off", 0, 0, true},
       {"menu on, right click hides", 1, 1, true},
-      {"menu on", 1, 0, false},  // the menu's call; it starts nothing yet
+      {"menu on", 1, 0, false},  // the menu's call
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,7 +351,13 @@ TEST(MessageFlow, HideAndUnhideAtAPageWait) {
     g.Persistent(kRClickHideVar) = c.hideValue;
     g.RunToStep(kMessageFlowWaitClick);
     g.TapButton(1);
-    EXPECT_EQ(g.Step(), c.hides ? kMessageFlowHidden : kMessageFlowWaitClick);
+    EXPECT_EQ(g.Step(), c.hides ? kMessageFlowHidden : -1);
+    if (!c.hides) {
+      // The menu runs in the message's place, and the page waits again once it returns.
+      EXPECT_STREQ(gScript->scriptName.CStr(), "RCLICK");
+      g.h.RunUntil([&] { return g.Step() == kMessageFlowWaitClick; }, 20);
+      EXPECT_STREQ(gScript->scriptName.CStr(), "INIT");
+    }
     if (c.hides) {
       g.h.platform.input.Press(plat::key::kLeftControl);
       g.Pass(50);
