@@ -20,6 +20,7 @@
 #include "question.h"
 #include "sound_fixtures.h"
 #include "streamed_sound.h"
+#include "title.h"
 
 namespace {
 
@@ -318,12 +319,14 @@ Assembler InitScript() {
   SetPersistent(a, kEffectSetting, 1);
   a.LineMarker(2);
   SetUpMessageWindow(a);
+  TitleScreen(a);
   StartSound(a);
   Wait(a, 1000);
   SceneSteps(a);
   a.LineMarker(20);
   StartFirstPage(a);
   ShowMessages(a);
+  EnableTitleMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
   ChoiceSteps(a);
@@ -365,7 +368,8 @@ int main(int argc, char** argv) {
   mkdir((folder + "snd").c_str(), 0755);
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
-            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteChoiceImages(folder);
+            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteChoiceImages(folder) &&
+            WriteTitleAssets(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
     return 1;

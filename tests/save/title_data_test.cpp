@@ -5,17 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/message_box.h"
+#include "base/resource.h"
 #include "graphics/msg_box.h"
 #include "save/game_state.h"
+#include "scenes/message_flow.h"
 #include "save/rcmenu_snapshot.h"
 #include "scene_game.h"
 #include "scenes/system_buttons.h"
+#include "script/frame_driver.h"
 #include "script/system_state.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
@@ -264,11 +270,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, TitleSequence, testing::Range<size_t>(0, std::si
 // ---- Sound, text speeds, images.
 
 TEST_F(TitleBackTest, MusicStopsWithoutReleaseOrRestartAndPlaysAgainLater) {
-  // The music already plays at the store: the title-back still leaves it stopped.
-  Start({Title([](Assembler& a) { a.Call(48, {Int(1), Text("MUSIC"), Int(1)}).Pop(); }), Game(), OpenMenu});
+  // Channel 1 streams, and already plays at the store; channel 0 holds a whole looping sound with
+  // a fade running. The game plays both.
+  auto play = [](Assembler& a) { a.Call(48, {Int(1), Text("MUSIC"), Int(1)}).Pop(); };
+  Start({Title([&](Assembler& a) { a.Call(47, {Int(1), Int(1)}).Pop(); play(a); }), Game(play), OpenMenu});
   Reach(1);
   Reach(2);
-  ASSERT_NE(gSound->Channel(0)->GetStatus() & plat::buffer_status::kPlaying, 0u);
+  ASSERT_EQ(gSound->Channel(0)->streaming, 0);
+  ASSERT_EQ(gSound->Channel(1)->streaming, 1);
+  ASSERT_NE(gSound->Channel(1)->GetStatus() & plat::buffer_status::kPlaying, 0u);
   ASSERT_EQ(gSoundChannels.Fade(0)->active, 1);
   Back(3);
   h.RunPasses(3);
@@ -283,13 +293,23 @@ TEST_F(TitleBackTest, MusicStopsWithoutReleaseOrRestartAndPlaysAgainLater) {
     EXPECT_EQ(fade.start, 0u);
     EXPECT_EQ(fade.length, 0u);
   }
+  // The stop ended the stream's refill thread, which the next release joins.
+  TDSBuffer& stream = *gSound->Channel(1);
+  for (int i = 0; i < 2000 && !stream.events->IsIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(stream.events->IsIdle());
+  EXPECT_TRUE(stream.thread.joinable());
   // The records are those of the title moment.
   EXPECT_STREQ(gSoundChannels.Info(1)->file, "MUSIC");
+  EXPECT_EQ(gSoundChannels.Info(1)->streaming, 1);
   EXPECT_STREQ(gSoundChannels.Info(0)->file, "");
-  // The game's PlayDSB plays the stopped channel again.
+
+  // The game's PlayDSB plays both channels again.
   Reach(1);
   Reach(2);
-  EXPECT_EQ(gSound->Channel(0)->GetStatus(), plat::buffer_status::kPlaying | plat::buffer_status::kLooping);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(gSound->Channel(i)->GetStatus(), plat::buffer_status::kPlaying | plat::buffer_status::kLooping) << i;
+  }
+  EXPECT_TRUE(h.BoxTexts().empty()) << h.BoxTexts()[0];
 }
 
 TEST_F(TitleBackTest, WindowsOnBothSidesKeepTheirSpeedAndNewOnesTakeTheDefault) {
@@ -323,5 +343,56 @@ TEST_F(TitleBackTest, AMissingImageShowsItsBoxOnceAndTheRestComeBack) {
   EXPECT_EQ(Red(gNormalScene->currentChips[0]), 120);
   EXPECT_EQ(Screen(400, 300), Rgb(200, 0, 0));
 }
+
+#ifdef DEMO_GAME
+// The demo as a player plays it: its timed question, a right click, the menu's first item; the
+// window then shows the title, the demo starts again, and the menu returns to the title once more.
+TEST(TitleBackDemo, TheMenuReturnsToTheTitleAsOftenAsAsked) {
+  EngineHarness h;
+  std::filesystem::copy(DEMO_GAME, h.Folder().Path(), std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(h.Start()) << (h.BoxTexts().empty() ? "" : h.BoxTexts()[0]);
+  TDIBSurface title;
+  ASSERT_TRUE(LoadImageFile(TString("TITLE"), &title));
+  auto tap = [&h](int button) {
+    h.platform.input.SetButton(button, true);
+    h.RunPasses(2);
+    h.platform.input.SetButton(button, false);
+    h.RunPasses(2);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // The page that offers the menu waits.
+    h.RunUntil([] {
+      return gSystemState.settings.rclickEnabled && gCommand.commandNumber == 44 && gCommand.step == kMessageFlowWaitClick;
+    }, 100000);
+    // The menu's second item goes back to the page; its first returns to the title.
+    for (int32_t itemY : {380, 280}) {
+      tap(1);
+      h.RunUntil([] { return gCommand.commandNumber == 70 && gCommand.step == 1; }, 1000);
+      ASSERT_STREQ(gScript->scriptName.CStr(), "RCLICK");
+      h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, 400, itemY, 0});
+      h.RunPasses(2);
+      tap(0);
+      if (itemY == 380) {
+        h.RunUntil([] { return gCommand.commandNumber == 44 && gCommand.step == kMessageFlowWaitClick; }, 1000);
+        ASSERT_STREQ(gScript->scriptName.CStr(), "INIT");
+      }
+    }
+    h.RunUntil([] { return gScript->scriptName == TString("INIT") && gCommand.commandNumber == 15; }, 1000);
+    // The whole window is the title image.
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 600; ++y) {
+      for (int32_t x = 0; x < 800; ++x) {
+        const uint8_t* expected = title.PixelAt(x, y);
+        if (h.platform.windows.Pixel(MainWindowHandle(), x, y) != Bgr{expected[0], expected[1], expected[2]}) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(gSystemState.commandStackTop, -1);
+    EXPECT_EQ(gScript->callTop, -1);
+  }
+  EXPECT_TRUE(h.BoxTexts().empty()) << h.BoxTexts()[0];
+}
+#endif
 
 }  // namespace
