@@ -9,8 +9,9 @@
 #include "platform/platform.h"
 
 const char* SJ(const char* utf8) {
-  static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<std::string>> cache;
+  // Never destroyed: destructors of other process-wide objects may still ask for texts at exit.
+  static std::mutex& mutex = *new std::mutex;
+  static auto& cache = *new std::map<std::string, std::unique_ptr<std::string>>;
   std::lock_guard<std::mutex> lock(mutex);
   auto& slot = cache[utf8];
   if (!slot) slot = std::make_unique<std::string>(plat::Utf8ToSjis(utf8));

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/copy_bytes.h"
 #include "base/message_box.h"
 #include "script/system_state.h"
 
@@ -194,7 +195,7 @@ void TMsgBox::CopySettingsFrom(const TMsgBox& other) {
   // buffer takes its head, ending on a whole character.
   std::string_view page = other.pageText.View();
   size_t n = SJISPrefixLength(page, sizeof textBuffer - 1);
-  std::memcpy(textBuffer, page.data(), n);
+  CopyBytes(textBuffer, page.data(), n);
   textBuffer[n] = '\0';
   textLength = static_cast<int32_t>(n);
   readPosition = 0;

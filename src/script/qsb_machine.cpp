@@ -462,15 +462,14 @@ int32_t TQSBMachine::Run() {
           QSB_POP(r);
           index = WrapAdd(index, r.value);
         }
-        // kind / 2 is the table's number.
-        const auto table = static_cast<TQSBTable>(kind / 2);
-        if (Outside(index, counts[static_cast<size_t>(table)])) {
-          QSB_FAIL(value ? kErrPushValueIndex : kErrPushRefIndex);
-        }
+        // A reference carries any index: whoever uses it checks it against its table.
         if (!value) {
           QSB_PUSH(kValIntVarRef + kind / 2, index);
           break;
         }
+        // kind / 2 is the table's number.
+        const auto table = static_cast<TQSBTable>(kind / 2);
+        if (Outside(index, counts[static_cast<size_t>(table)])) QSB_FAIL(kErrPushValueIndex);
         const auto i = static_cast<size_t>(index);
         switch (table) {
           case kTableIntVars: QSB_PUSH(kValInt, intVars[i]); break;

@@ -143,7 +143,9 @@ enum TQSBRunCode : int32_t {
   kErrStackUnderflow = -24,     // an instruction pops more operands than are stacked
   kErrStackOverflow = -25,      // an instruction pushes onto a full operand stack
   kErrPushValueIndex = -26,     // push value: index outside its table
-  kErrPushRefIndex = -27,       // push reference: index outside its table
+  // -27 is reserved and never returned: a pushed reference may carry any index, and the
+  // instructions and checked accessors that use it check it.
+  kErrPushRefIndexReserved = -27,
   kErrAssignTargetIndex = -28,  // assign: the target's index outside its table
   kErrAssignSourceIndex = -29,  // assign: the source string variable or constant outside its table
   kErrAssignLiteral = -30,      // assign: literal offset or length outside the data segment

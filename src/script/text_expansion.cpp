@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/copy_bytes.h"
 #include "base/little_endian.h"
 #include "base/tstring.h"
 
@@ -24,12 +25,12 @@ class Output {
   bool Append(std::string_view bytes) {
     if (length_ + bytes.size() + 1 > capacity_) {
       size_t n = SJISPrefixLength(bytes, capacity_ - 1 - length_);
-      std::memcpy(out_ + length_, bytes.data(), n);
+      CopyBytes(out_ + length_, bytes.data(), n);
       length_ += n;
       Terminate();
       return false;
     }
-    std::memcpy(out_ + length_, bytes.data(), bytes.size());
+    CopyBytes(out_ + length_, bytes.data(), bytes.size());
     length_ += bytes.size();
     return true;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -473,6 +474,25 @@ TEST(MsgBoxDraw, LongPageTextIsCutOnACharacter) {
     EXPECT_EQ(std::strlen(scratch.textBuffer), static_cast<size_t>(c.kept));
     EXPECT_EQ(std::string(scratch.textBuffer), c.page.substr(0, static_cast<size_t>(c.kept)));
   }
+}
+
+TEST(MsgBoxDraw, CopySettingsFromAnEmptyPage) {
+  TMsgBox source, copy;
+  copy.CopySettingsFrom(source);
+  EXPECT_EQ(copy.textLength, 0);
+  EXPECT_STREQ(copy.textBuffer, "");
+}
+
+// An exit() that skips the normal release (an ending forced from outside) destroys the windows
+// left after the tables their destructors use were made: that must stay clean.
+TEST(MsgBoxLifetimeDeathTest, ExitWithWindowsLeftIsClean) {
+  EXPECT_EXIT(
+      {
+        gMsgBoxes = std::vector<TMsgBox>(2);
+        SJ("あ");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -75,4 +75,52 @@ TEST_F(GeneralEngineTest, ClickWaitEndsOnAClickAndTimedWaitOnTheClock) {
   EXPECT_TRUE(h.BoxTexts().empty());
 }
 
+struct StrayReference {
+  const char* what;
+  std::vector<qsb::Operand> operands;  // in push order
+  int32_t command;
+  std::string letters;  // the access-violation boxes, in order
+  int32_t index;        // the stray index
+};
+
+// A host command handed a variable outside its table shows the box of the accessor it reached,
+// once, and the script goes on to write a valid variable.
+TEST(StrayReferenceTest, EachAccessorShowsItsLetterAndTheScriptGoesOn) {
+  using qsb::FlagVar;
+  using qsb::PersistentInt;
+  using qsb::StrConst;
+  constexpr int32_t kCount = 4;  // every table's size
+  std::vector<StrayReference> rows;
+  for (int32_t bad : {kCount, -1}) {
+    rows.push_back({"random into int", {Int(5), IntVar(bad)}, 104, "b", bad});
+    rows.push_back({"int as effect kind", {IntVar(bad), Int(0), qsb::Bool(false), Int(3)}, 26, "c", bad});
+    rows.push_back({"compare into flag", {Text("a"), Text("a"), FlagVar(bad)}, 105, "d", bad});
+    rows.push_back({"flag as effect switch", {Int(2), FlagVar(bad), Int(2)}, 26, "e", bad});
+    rows.push_back({"concat into string", {Text("a"), Text("b"), StrVar(bad)}, 116, "f", bad});
+    rows.push_back({"string constant read", {StrConst(bad), Text(""), StrVar(0)}, 116, "i", bad});
+    rows.push_back({"persistent int as effect pace", {Int(0), PersistentInt(bad), qsb::Bool(false), Int(3)},
+                    26, "k", bad});
+    // A message without its window reads its read mark, then sets it.
+    rows.push_back({"message read mark", {Int(9), Text("x"), Int(2), Int(bad)}, 44, "ml", bad});
+  }
+  for (const StrayReference& row : rows) {
+    SCOPED_TRACE(std::string(row.what) + " at " + std::to_string(row.index));
+    EngineHarness h;
+    h.Qsi({.intVars = kCount, .flags = kCount, .stringVars = kCount, .stringConsts = {"c"},
+           .persistentInts = kCount, .persistentFlags = kCount});
+    Assembler init;
+    for (const qsb::Operand& o : row.operands) init.Push(o);
+    init.HostCommand(row.command).Pop();
+    init.Call(130, {Text("abc"), Int(1), IntVar(kCount - 1)}).Pop();
+    init.End();
+    h.Script("INIT", init);
+    ASSERT_TRUE(h.Start());
+    h.RunUntilQuit(1000);
+    std::vector<std::string> expected;
+    for (char letter : row.letters) expected.push_back(std::string("アクセスバイオレーションしてます ") + letter);
+    EXPECT_EQ(h.BoxTexts(), expected);
+    EXPECT_EQ(gScript->intVars[kCount - 1], 3);
+  }
+}
+
 }  // namespace

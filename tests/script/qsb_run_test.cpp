@@ -181,7 +181,20 @@ const std::vector<RunCase>& Cases() {
        {Int(2)}, kRunEnd, 8,
        {Int(2), V{3, 1}, V{4, 1}, V{5, 1}, V{6, 1}, V{7, 1}, V{8, 1}, V{9, 2}}},
       {"push ref kind 14", [](Assembler& a) { a.PushRef(14, 0); }, {}, kErrPushRefKind, 0, {}},
-      {"push ref index past table", [](Assembler& a) { a.PushRef(4, 4); }, {}, kErrPushRefIndex, 0, {}},
+      {"push ref kind -1", [](Assembler& a) { a.PushRef(-1, 0); }, {}, kErrPushRefKind, 0, {}},
+      // A reference may carry any index; only its use checks it.
+      {"push ref index past table", [](Assembler& a) { a.PushRef(4, 4).PushRef(0, -1).End(); }, {},
+       kRunEnd, 2, {V{kValStringVarRef, 4}, V{kValIntVarRef, -1}}},
+      {"push ref indexed wraps", [](Assembler& a) { a.PushRef(13, INT32_MAX).End(); }, {Int(1)}, kRunEnd,
+       1, {V{kValPersistentIntRef, INT32_MIN}}},
+      {"pushed ref past table then assign", [](Assembler& a) {
+         a.PushRef(0, kVars).PushLiteral(0, 5).Assign();
+       },
+       {}, kErrAssignTargetIndex, 2, {}},
+      {"pushed ref past table then increment", [](Assembler& a) { a.PushRef(12, 4).Increment(); }, {},
+       kErrIncrementIndex, 1, {}},
+      {"pushed ref past table then decrement", [](Assembler& a) { a.PushRef(0, -1).Decrement(); }, {},
+       kErrDecrementIndex, 1, {}},
       {"push literals", [](Assembler& a) { a.PushLiteral(0, -4).PushLiteral(1, 7).PushLiteral(2, 12).End(); },
        {}, kRunEnd, 3, {Int(-4), Bool(7), V{kValLiteral, 12}}},
       {"push literal type 3", [](Assembler& a) { a.PushLiteral(3, 0); }, {}, kErrPushLiteralType, 0, {}},

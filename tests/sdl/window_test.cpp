@@ -224,7 +224,10 @@ TEST_F(SdlTest, FullScreenAndBack) {
   int x0, y0;
   SDL_GetWindowPosition(native, &x0, &y0);
   ASSERT_EQ(platform.windows.ChangeDisplayMode(800, 600), 0);
-  EXPECT_TRUE(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN);
+  int fw = 0, fh = 0;
+  SDL_GetWindowSize(native, &fw, &fh);
+  EXPECT_EQ(fw, platform.windows.ScreenWidth());
+  EXPECT_EQ(fh, platform.windows.ScreenHeight());
   // The full-screen placement leaves SDL's geometry alone; the client stays 800 x 600.
   platform.windows.Place(w, 0, 0, 800, 600, plat::ZOrder::kTopmost);
   EXPECT_EQ(platform.windows.ClientRect(w).Width(), 800);

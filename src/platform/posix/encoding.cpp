@@ -51,13 +51,14 @@ class Converter {
 
 }  // namespace
 
+// The converters are never destroyed, so that texts convert until the very end of the process.
 std::string SjisToUtf8(std::string_view sjis) {
-  static Converter converter("UTF-8", "CP932");
+  static Converter& converter = *new Converter("UTF-8", "CP932");
   return converter.Convert(sjis, "\xEF\xBF\xBD", 1);
 }
 
 std::string Utf8ToSjis(std::string_view utf8) {
-  static Converter converter("CP932", "UTF-8");
+  static Converter& converter = *new Converter("CP932", "UTF-8");
   return converter.Convert(utf8, "?", 1);
 }
 

@@ -128,6 +128,10 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
     SDL_Rect dirty{0, 0, 0, 0};    // uploaded at the next present
     bool repaint = false;  // the window lost its picture: present even without a blit
     bool fullScreen = false;
+    // Full screen without a window manager to ask: the window itself covers the display, and
+    // goes back to where it was windowed.
+    bool coversDisplay = false;
+    SDL_Rect windowed{0, 0, 0, 0};
     uint64_t presents = 0;
   };
 
@@ -142,6 +146,8 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
   bool TranslateModal(const SDL_Event& e, ModalEvent& out);
   void Push(EventType type, WindowHandle window);
   void Release(Window& w);
+  bool CoverDisplay(Window& w, int display);
+  void UncoverDisplay(Window& w);
 
   SdlInput& input_;
   std::map<std::string, WindowClass> classes_;

@@ -6,6 +6,7 @@
 #include "platform/encoding.h"
 #include "platform/pixel_rows.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/x11_session.h"
 
 namespace plat::sdl {
 namespace {
@@ -63,6 +64,8 @@ WindowHandle SdlWindows::CreateWindow(std::string_view className, std::string_vi
     Release(*w);
     return kNoWindow;
   }
+  // Watched once the renderer exists: making it may have made the native window anew.
+  WatchX11Window(w->window, &SdlWindows::RequestTerminate);
   // The bars around the scaled picture are black whatever the class's background.
   SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
   w->style = windowStyle;
@@ -104,7 +107,10 @@ bool SdlWindows::ResizeClient(Window& w, int32_t width, int32_t height) {
 void SdlWindows::Release(Window& w) {
   if (w.texture) SDL_DestroyTexture(w.texture);
   if (w.renderer) SDL_DestroyRenderer(w.renderer);
-  if (w.window) SDL_DestroyWindow(w.window);
+  if (w.window) {
+    BeforeX11WindowDestroy(w.window);
+    SDL_DestroyWindow(w.window);
+  }
   w.texture = nullptr;
   w.renderer = nullptr;
   w.window = nullptr;
@@ -244,10 +250,14 @@ int32_t SdlWindows::ChangeDisplayMode(int32_t width, int32_t height) {
       found = true;
     }
     int result = -1;
-    if (found && SDL_SetWindowDisplayMode(w->window, &best) == 0) {
-      result = SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN);
+    if (X11LacksFullScreenManager(w->window)) {
+      result = CoverDisplay(*w, display) ? 0 : -1;
+    } else {
+      if (found && SDL_SetWindowDisplayMode(w->window, &best) == 0) {
+        result = SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN);
+      }
+      if (result != 0) result = SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    if (result != 0) result = SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (result != 0) {
       RestoreDisplayMode();
       return kChangeFailed;
@@ -262,11 +272,38 @@ int32_t SdlWindows::ChangeDisplayMode(int32_t width, int32_t height) {
 void SdlWindows::RestoreDisplayMode() {
   for (auto& [handle, w] : windows_) {
     if (!w->fullScreen) continue;
-    SDL_SetWindowFullscreen(w->window, 0);
+    if (w->coversDisplay) {
+      UncoverDisplay(*w);
+    } else {
+      SDL_SetWindowFullscreen(w->window, 0);
+    }
     w->fullScreen = false;
     w->repaint = true;
   }
   displayChanged_ = false;
+}
+
+bool SdlWindows::CoverDisplay(Window& w, int display) {
+  // Nobody would act on a full-screen request: the window is laid over the whole display (the
+  // desktop's mode; changing the mode would leave it uncovered the same way), and the renderer
+  // scales the picture into its real size.
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+  SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+  SDL_SetWindowBordered(w.window, SDL_FALSE);
+  SDL_SetWindowSize(w.window, bounds.w, bounds.h);
+  SDL_SetWindowPosition(w.window, bounds.x, bounds.y);
+  SDL_RaiseWindow(w.window);
+  w.coversDisplay = true;
+  return true;
+}
+
+void SdlWindows::UncoverDisplay(Window& w) {
+  SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+  SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+  SDL_SetWindowBordered(w.window, Framed(w.style) ? SDL_TRUE : SDL_FALSE);
+  w.coversDisplay = false;
 }
 
 void SdlWindows::Blit(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -1,0 +1,22 @@
+// What the SDL backend needs to know of an X11 session beyond what SDL tells: whether a window
+// manager will honour a full-screen request, and the end of the session (an X error on one of the
+// program's windows, or a lost connection), which becomes the terminate request.
+#pragma once
+#include <SDL.h>
+
+namespace plat::sdl {
+
+// True when the window is on an X11 display with no window manager that takes full-screen
+// requests; false elsewhere (other video drivers, or a window manager that does).
+bool X11LacksFullScreenManager(SDL_Window* window);
+
+// Installs the error and exit handlers on the display of the first window that passes by (once
+// per display connection); `onEnd` is called instead of ending the process. An error on any
+// other resource goes to the handler that was there before (SDL's). A window stays watched after
+// its destruction, whose errors arrive later (X ids are not handed out twice).
+void WatchX11Window(SDL_Window* window, void (*onEnd)());
+// Readies a window for SDL_DestroyWindow when another client has destroyed it already, or its
+// connection is lost.
+void BeforeX11WindowDestroy(SDL_Window* window);
+
+}  // namespace plat::sdl
