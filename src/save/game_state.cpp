@@ -24,7 +24,7 @@ namespace {
 template <size_t N>
 void PutText(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), SJISPrefixLength(text, N - 1));
+  if (!text.empty()) std::memcpy(field, text.data(), SJISPrefixLength(text, N - 1));
 }
 
 template <size_t N>
@@ -488,12 +488,27 @@ void CaptureChoiceMenu(TSaveRecord& r, TSaveBufferSet& set) {
   }
 }
 
+// The window a restored menu draws in is not in the record: the choice command keeps it in its
+// step data (word 2), which came back with the command states. The load resumes the bottom
+// entry of the stack, else the live command.
+int32_t RestoredChoiceWindow() {
+  constexpr int32_t kChoiceCommand = 79, kTimedChoiceCommand = 141, kWindowWord = 2;
+  auto isChoice = [](const TCommandState& c) {
+    return c.commandNumber == kChoiceCommand || c.commandNumber == kTimedChoiceCommand;
+  };
+  for (int32_t i = 0; i <= gSystemState.commandStackTop; ++i) {
+    if (isChoice(gCommandStack[i])) return gCommandStack[i].data[kWindowWord];
+  }
+  return isChoice(gCommand) ? gCommand.data[kWindowWord] : -1;
+}
+
 void RestoreChoiceMenu(const TSaveRecord& r, const TSaveBufferSet& set) {
   TChoiceMenu& menu = gChoiceMenu;
   const TSavedChoiceMenu& s = r.choices;
   menu.Clear();
   if (s.count <= 0 || !set.choices) return;
   menu.SetCount(s.count);
+  menu.window = RestoredChoiceWindow();
   TakeText(menu.question, s.question);
   for (int32_t i = 0; i < s.count; ++i) {
     TChoiceItem& item = menu.items[static_cast<size_t>(i)];

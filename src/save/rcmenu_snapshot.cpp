@@ -1,6 +1,7 @@
 #include "save/rcmenu_snapshot.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/message_box.h"
 #include "base/resource.h"

@@ -162,7 +162,11 @@ struct GameStateTest : testing::Test {
     gNormalClickableMap.hoverChannel = 1;
     gNormalClickableMap.hoverFile.Assign("HOVER");
 
+    // The menu was up in window 1 when the right-click menu interrupted it.
+    gSystemState.commandStackTop = 0;
+    gCommandStack[0] = TCommandState{79, 1, {0, -1, 1}, 0, {}};
     gChoiceMenu.SetCount(2);
+    gChoiceMenu.window = 1;
     gChoiceMenu.question.Assign("Which way?");
     gChoiceMenu.items[0] = {20, 450, 700, 24, TString("left")};
     gChoiceMenu.items[1] = {20, 474, 700, 24, TString("right")};
@@ -210,6 +214,7 @@ TEST_F(GameStateTest, RichStateCapturesRestoresAndCapturesTheSame) {
   EXPECT_EQ(gNormalClickableMap.regions[1].chipHeight, 16);
   EXPECT_EQ(gChoiceMenu.count, 2);
   EXPECT_EQ(gChoiceMenu.items[1].text, "right");
+  EXPECT_EQ(gChoiceMenu.window, 1);
   EXPECT_EQ(gScript->StringVarAt(1).View(), std::string_view("abc", 4));
   EXPECT_EQ(gScript->saveTitle, "chapter one");
   EXPECT_EQ(gWaitIcons[2].timer.interval, 52u);
