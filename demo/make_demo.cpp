@@ -20,6 +20,7 @@
 #include "question.h"
 #include "sound_fixtures.h"
 #include "streamed_sound.h"
+#include "system_buttons.h"
 #include "title.h"
 
 namespace {
@@ -209,7 +210,8 @@ void CrossFade(Assembler& a, int32_t ticks) { a.Call(26, {Int(0), Int(ticks), Bo
 // twinkling star, and the whole picture darkened and brightened again.
 void SceneSteps(Assembler& a) {
   a.LineMarker(10);
-  a.Call(16, {Int(6)}).Pop().Call(17, {Int(5)}).Pop();  // layers 4, 5 and chips 3, 4: the backlog
+  // Layers 4, 5 and chips 3, 4: the backlog; layer 6: the system buttons.
+  a.Call(16, {Int(7)}).Pop().Call(17, {Int(5)}).Pop();
   a.Call(19, {Int(0), Text("CHRMASK")}).Pop();
   a.Call(19, {Int(1), Text("RULE")}).Pop();
   a.Call(19, {Int(2), Text("SPARKMASK")}).Pop();
@@ -319,14 +321,15 @@ Assembler InitScript() {
   SetPersistent(a, kEffectSetting, 1);
   a.LineMarker(2);
   SetUpMessageWindow(a);
-  TitleScreen(a);
+  TitleScreen(a, 7, 5);  // the counts SceneSteps asks for
   StartSound(a);
   Wait(a, 1000);
   SceneSteps(a);
+  SystemButtonSteps(a, 6);
   a.LineMarker(20);
   StartFirstPage(a);
   ShowMessages(a);
-  EnableTitleMenu(a);
+  EnableRClickMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
   ChoiceSteps(a);
@@ -369,7 +372,7 @@ int main(int argc, char** argv) {
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
             WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteChoiceImages(folder) &&
-            WriteTitleAssets(folder);
+            WriteSystemButtonAssets(folder) && WriteTitleAssets(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
     return 1;

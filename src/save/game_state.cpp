@@ -14,6 +14,7 @@
 #include "save/rcmenu_snapshot.h"
 #include "scenes/choice_menu.h"
 #include "scenes/msgbox_commands.h"
+#include "scenes/system_buttons.h"
 #include "sound/sound_manager.h"
 
 namespace {
@@ -432,8 +433,42 @@ void CaptureSystemButtons(TSaveRecord& r, TSaveBufferSet& set) {
   std::copy_n(snap.buttons.begin(), Positive(r.buttons.count), set.systemButtons.get());
 }
 
-// The system buttons are not in the engine yet: their group is read and left aside.
-void RestoreSystemButtons(const TSaveRecord&, const TSaveBufferSet&) {}
+void RestoreSystemButtons(const TSaveRecord& r, const TSaveBufferSet& set) {
+  TSystemButtonList& list = gSystemButtons;
+  const TSavedSystemButtons& s = r.buttons;
+  list.Clear();
+  list.SetCount(set.systemButtons ? s.count : 0);
+  list.sourceLayer = s.sourceLayer;
+  list.spaceButton = s.spaceButton;
+  list.wheelButton = s.wheelButton;
+  // The looks layer belongs to the normal scene.
+  list.scene = &gNormalScene;
+  for (int32_t i = 0; i < list.count; ++i) {
+    const TSavedSystemButton& saved = set.systemButtons[static_cast<size_t>(i)];
+    TSystemButton& b = list.buttons[i];
+    b.x = saved.x;
+    b.y = saved.y;
+    b.sourceX = saved.source[0];
+    b.sourceY = saved.source[1];
+    b.width = saved.source[2];
+    b.height = saved.source[3];
+    b.hitX = saved.hit[0];
+    b.hitY = saved.hit[1];
+    b.hitWidth = saved.hit[2];
+    b.hitHeight = saved.hit[3];
+    b.enabled = saved.enabled;
+    b.visible = saved.visible;
+    b.hotkey = saved.hotkey;
+    TakeText(b.script, saved.script);
+    b.hoverChannel = saved.hoverChannel;
+    b.clickChannel = saved.clickChannel;
+    // A file is kept only for a channel that ever loads one.
+    b.hoverFile.Clear();
+    b.clickFile.Clear();
+    if (b.hoverChannel > 0) TakeText(b.hoverFile, saved.hoverFile);
+    if (b.clickChannel > 0) TakeText(b.clickFile, saved.clickFile);
+  }
+}
 
 // ---- The normal scene's clickable map.
 
@@ -572,6 +607,29 @@ void FormatSaveDate(int month, int day, int hour, int minute, char (&date)[kSave
   char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", month % 100, day % 100, hour % 100, minute % 100);
   PutText(date, text);
+}
+
+TSavedSystemButton SavedSystemButton(const TSystemButton& b) {
+  TSavedSystemButton s;
+  s.x = b.x;
+  s.y = b.y;
+  s.source[0] = b.sourceX;
+  s.source[1] = b.sourceY;
+  s.source[2] = b.width;
+  s.source[3] = b.height;
+  s.hit[0] = b.hitX;
+  s.hit[1] = b.hitY;
+  s.hit[2] = b.hitWidth;
+  s.hit[3] = b.hitHeight;
+  s.enabled = b.enabled;
+  s.visible = b.visible;
+  s.hotkey = b.hotkey;
+  PutText(s.script, b.script.View());
+  s.hoverChannel = b.hoverChannel;
+  s.clickChannel = b.clickChannel;
+  PutText(s.hoverFile, b.hoverFile.View());
+  PutText(s.clickFile, b.clickFile.View());
+  return s;
 }
 
 int32_t SaveGameState(TSaveHeader& header, TSaveRecord& record, TSaveBufferSet& set) {

@@ -10,6 +10,8 @@
 
 #include "save/save_body.h"
 
+struct TSystemButton;
+
 // Fills the three objects (the set's old arrays are freed) and returns the body size, also
 // stored in the header. Returns 0, filling nothing usable, when the state cannot be saved: the
 // current script's name is longer than a saved game can hold, so it could never load again.
@@ -19,6 +21,9 @@ int32_t SaveGameState(TSaveHeader& header, TSaveRecord& record, TSaveBufferSet& 
 // running game's (sound channels and packs, the script's tables) keep the live sizes: the overlap
 // is restored, the rest left zero or new.
 void LoadGameState(const TSaveHeader& header, const TSaveRecord& record, const TSaveBufferSet& set);
+
+// One system button in its saved form, as the button snapshot keeps it.
+TSavedSystemButton SavedSystemButton(const TSystemButton& button);
 
 // The header's date text "MM/DD hh:mm" of a local time.
 void FormatSaveDate(int month, int day, int hour, int minute, char (&date)[kSaveDateSize]);

@@ -6,6 +6,8 @@
 #include "base/message_box.h"
 #include "base/resource.h"
 #include "graphics/layer_set.h"
+#include "save/game_state.h"
+#include "scenes/system_buttons.h"
 #include "script/system_state.h"
 #include "shell/window.h"
 
@@ -61,8 +63,14 @@ void SaveQSBStateBeforeRCMenu() {
 }
 
 void SaveSystemButtonStateBeforeRCMenu() {
-  // The system buttons are not in the engine yet: the list is always empty.
-  gRCMenuButtonSnapshot = TRCMenuButtonSnapshot{};
+  const TSystemButtonList& list = gSystemButtons;
+  TRCMenuButtonSnapshot& snap = gRCMenuButtonSnapshot;
+  snap.count = list.count;
+  snap.sourceLayer = list.sourceLayer;
+  snap.spaceButton = list.spaceButton;
+  snap.wheelButton = list.wheelButton;
+  snap.buttons.clear();
+  for (int32_t i = 0; i < list.count && list.buttons; ++i) snap.buttons.push_back(SavedSystemButton(list.buttons[i]));
 }
 
 void SaveGameStateBeforeRCMenu() {

@@ -40,5 +40,5 @@ extern TRCMenuButtonSnapshot gRCMenuButtonSnapshot;
 void SaveGameStateBeforeRCMenu();
 // The script machine and the right-click flag.
 void SaveQSBStateBeforeRCMenu();
-// The system-button list; empty until the buttons exist.
+// The system-button list.
 void SaveSystemButtonStateBeforeRCMenu();

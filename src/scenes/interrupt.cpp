@@ -6,17 +6,10 @@
 #include "base/message_box.h"
 #include "base/resource.h"
 #include "base/tstring.h"
+#include "save/rcmenu_snapshot.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/window.h"
-
-namespace {
-
-// The menu snapshot, taken as the menu opens so that a save made inside it keeps the game as it
-// was before.
-void TakeMenuSnapshot() {}
-
-}  // namespace
 
 bool InterruptionFits(const char* caller) {
   const char* full = nullptr;
@@ -33,7 +26,7 @@ bool InterruptionFits(const char* caller) {
 }
 
 bool CallInterruptScript(const TString& script, bool takeSnapshot, const char* function) {
-  if (takeSnapshot) TakeMenuSnapshot();
+  if (takeSnapshot) SaveGameStateBeforeRCMenu();
   // The frame records the running script and its pc, which still points at the host call.
   if (!gScript->PushCallFrame(true)) return false;
   TString name = gScript->scriptName;

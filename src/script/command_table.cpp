@@ -232,6 +232,7 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {96, 2},   // LoadSaveData
     {82, 3},   // BackLog
     {92, 2},   // TitleBack
+    {102, 2},  // JumpRClickProcess
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag
     {141, 3},  // ChoiceMenuWithTimer

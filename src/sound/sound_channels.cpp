@@ -1,7 +1,6 @@
 #include "sound/sound_channels.h"
 
 #include <cmath>
-
 #include <cstring>
 #include <string>
 

@@ -22,6 +22,7 @@
 #include "scenes/clickable_map.h"
 #include "scenes/message_flow.h"
 #include "scenes/msgbox_commands.h"
+#include "scenes/system_buttons.h"
 #include "scenes/wait_icons.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -165,6 +166,14 @@ struct GameStateTest : testing::Test {
     // The menu was up in window 1 when the right-click menu interrupted it.
     gSystemState.commandStackTop = 0;
     gCommandStack[0] = TCommandState{79, 1, {0, -1, 1}, 0, {}};
+    TSystemButtonList& buttons = gSystemButtons;
+    buttons.SetCount(2);
+    buttons.sourceLayer = 2;
+    buttons.spaceButton = 1;
+    buttons.wheelButton = 0;
+    buttons.buttons[1] = {600, 10, 0, 32, 96, 32, 600, 10, 96, 32, 1, 1, 0x1E, TString("MENU"), 2, 0,
+                          TString("HOVER"), TString()};
+
     gChoiceMenu.SetCount(2);
     gChoiceMenu.window = 1;
     gChoiceMenu.question.Assign("Which way?");
@@ -215,6 +224,15 @@ TEST_F(GameStateTest, RichStateCapturesRestoresAndCapturesTheSame) {
   EXPECT_EQ(gChoiceMenu.count, 2);
   EXPECT_EQ(gChoiceMenu.items[1].text, "right");
   EXPECT_EQ(gChoiceMenu.window, 1);
+  ASSERT_EQ(gSystemButtons.count, 2);
+  EXPECT_EQ(gSystemButtons.sourceLayer, 2);
+  EXPECT_EQ(gSystemButtons.spaceButton, 1);
+  EXPECT_EQ(gSystemButtons.scene, &gNormalScene);
+  EXPECT_EQ(gSystemButtons.buttons[1].hitWidth, 96);
+  EXPECT_EQ(gSystemButtons.buttons[1].hotkey, 0x1E);
+  EXPECT_EQ(gSystemButtons.buttons[1].script, "MENU");
+  EXPECT_EQ(gSystemButtons.buttons[1].hoverFile, "HOVER");
+  EXPECT_EQ(gSystemButtons.buttons[0].hoverChannel, -1);
   EXPECT_EQ(gScript->StringVarAt(1).View(), std::string_view("abc", 4));
   EXPECT_EQ(gScript->saveTitle, "chapter one");
   EXPECT_EQ(gWaitIcons[2].timer.interval, 52u);

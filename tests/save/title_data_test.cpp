@@ -93,6 +93,7 @@ struct TitleBackTest : SceneGameTest {
       a.Call(18, {Int(1), Text("LOOKS")}).Pop();
       a.Call(54, {Int(1)}).Pop().Call(55, {Int(1)}).Pop();
       a.Call(58, {Int(0), Int(10), Int(10), Int(0), Int(0), Int(40), Int(20), Text("S0"), Int(0)}).Pop();
+      a.Call(56, {Int(0), Int(1)}).Pop().Call(57, {Int(0), Int(1)}).Pop();
       a.Call(29, {Int(1)}).Pop();
       Set(a, 2, kTitleMark);
       if (more) more(a);
@@ -365,15 +366,15 @@ TEST(TitleBackDemo, TheMenuReturnsToTheTitleAsOftenAsAsked) {
     h.RunUntil([] {
       return gSystemState.settings.rclickEnabled && gCommand.commandNumber == 44 && gCommand.step == kMessageFlowWaitClick;
     }, 100000);
-    // The menu's second item goes back to the page; its first returns to the title.
-    for (int32_t itemY : {380, 280}) {
+    // The menu's BACK goes back to the page; its TITLE returns to the title.
+    for (int32_t itemY : {184, 340}) {
       tap(1);
       h.RunUntil([] { return gCommand.commandNumber == 70 && gCommand.step == 1; }, 1000);
       ASSERT_STREQ(gScript->scriptName.CStr(), "RCLICK");
       h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, 400, itemY, 0});
       h.RunPasses(2);
       tap(0);
-      if (itemY == 380) {
+      if (itemY == 184) {
         h.RunUntil([] { return gCommand.commandNumber == 44 && gCommand.step == kMessageFlowWaitClick; }, 1000);
         ASSERT_STREQ(gScript->scriptName.CStr(), "INIT");
       }

@@ -132,13 +132,6 @@ struct BackLogViewerTest : scene_game::SceneGameTest {
     return ViewerWaits();
   }
 
-  void Pass() { h.RunPasses(1); }
-  void Tap(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
   void Click(int button) {
     h.platform.input.SetButton(button, true);
     Pass();

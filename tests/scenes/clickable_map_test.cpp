@@ -107,23 +107,6 @@ struct MapTest : SceneGameTest {
     return [cancel, chips](Assembler& a) { a.Call(chips ? 109 : 70, {IntVar(2), Int(cancel ? 1 : 0)}).Pop(); };
   }
 
-  void Pass(int n = 1) { h.RunPasses(n); }
-  void Move(int32_t x, int32_t y) {
-    h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, x, y, 0});
-    Pass();
-  }
-  void Tap(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
-  void TapButton(int button) {
-    h.platform.input.SetButton(button, true);
-    Pass();
-    h.platform.input.SetButton(button, false);
-    Pass();
-  }
   // Lets stage n (a choice) start and waits in its choosing step.
   void EnterChoice(int32_t n) {
     gScript->intVars[1] = n - 1;

@@ -15,6 +15,7 @@
 #include "graphics/msg_box.h"
 #include "graphics/screen_redraw.h"
 #include "platform/input.h"
+#include "save/rcmenu_snapshot.h"
 #include "scene_game.h"
 #include "scenes/backlog.h"
 #include "scenes/clickable_map.h"
@@ -46,6 +47,11 @@ void MapAndChoice(Assembler& a) {
   for (const qsb::Operand& op : o) a.Push(op);
   a.Push(Int(static_cast<int32_t>(o.size()))).HostCommand(68).Pop();
   a.Call(70, {IntVar(2), Int(0)}).Pop();
+}
+
+// A choice menu (79) of two items in window 0, into v2.
+void Choice(Assembler& a) {
+  a.Push(Int(0)).Push(IntVar(2)).Push(Text("A")).Push(Text("B")).Push(Int(4)).HostCommand(79).Pop();
 }
 
 // A message with one page wait in window 0.
@@ -96,19 +102,6 @@ struct InterruptTest : SceneGameTest {
     };
   }
 
-  void Pass(int n = 1) { h.RunPasses(n); }
-  void TapKey(uint8_t key) {
-    h.platform.input.Press(key);
-    Pass();
-    h.platform.input.Release(key);
-    Pass();
-  }
-  void TapButton(int button) {
-    h.platform.input.SetButton(button, true);
-    Pass();
-    h.platform.input.SetButton(button, false);
-    Pass();
-  }
   void WaitFor(int32_t command, int32_t step) {
     h.RunUntil([=] { return gCommand.commandNumber == command && gCommand.step == step; }, 3000);
   }
@@ -127,13 +120,19 @@ struct Caller {
 };
 
 TEST(Interrupt, EachCallerResumesAtItsStep) {
-  auto advance = [](InterruptTest& t) { t.TapKey(plat::key::kReturn); };
+  auto advance = [](InterruptTest& t) { t.Tap(plat::key::kReturn); };
+  auto decide = [](InterruptTest& t) {
+    t.Tap(plat::key::kDown);
+    t.Tap(plat::key::kReturn);
+  };
   const std::vector<Caller> callers = {
       {"page wait, button", [](Assembler& a) { PageWait(a); }, 44, 2, Caller::kButton, "MENU", 2, advance},
       {"page wait, right click", [](Assembler& a) { PageWait(a); }, 44, 2, Caller::kRightClick, "RCLICK", 2, advance},
+      {"choice, button", Choice, 79, 1, Caller::kButton, "MENU", 1, decide},
+      {"choice, right click", Choice, 79, 1, Caller::kRightClick, "RCLICK", 1, decide},
       {"map, right click", MapAndChoice, 70, 1, Caller::kRightClick, "RCLICK", 1,
        [](InterruptTest& t) {
-         t.h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, 110, 110, 0});
+         t.Move(110, 110);
          t.TapButton(0);
        }},
       {"backlog, button", [](Assembler& a) { a.Call(80, {Int(0), Int(1)}).Pop().Call(82, {}).Pop(); }, 82, 1,
@@ -155,10 +154,16 @@ TEST(Interrupt, EachCallerResumesAtItsStep) {
     int32_t hostPc = gScript->pc;
     int32_t depth = gScript->operandTop;
     TCommandState live = gCommand;
+    gRCMenuSnapshot.pc = -1;
+    gRCMenuButtonSnapshot.count = 0;
 
-    if (c.trigger == Caller::kButton) t.TapKey(kKeyA);
+    if (c.trigger == Caller::kButton) t.Tap(kKeyA);
     if (c.trigger == Caller::kRightClick) t.TapButton(1);
     if (c.trigger == Caller::kItself) t.Pass();
+    // The snapshot holds the game at the interrupted host call.
+    bool snapshot = std::string(c.name) != "102 without snapshot";
+    EXPECT_EQ(gRCMenuSnapshot.pc, snapshot ? hostPc : -1);
+    EXPECT_EQ(gRCMenuButtonSnapshot.count, snapshot ? 1 : 0);
     // The callee is loaded from its start; the frame and the saved state lead back.
     EXPECT_EQ(InterruptTest::ScriptName(), c.callee);
     EXPECT_EQ(gScript->pc, 0);
@@ -212,18 +217,18 @@ TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
   t.Reach(1);
   gScript->intVars[1] = 1;
   t.WaitFor(44, 2);
-  t.TapKey(kKeyA);
+  t.Tap(kKeyA);
   t.WaitFor(44, 2);
   EXPECT_EQ(InterruptTest::ScriptName(), "NEST");
-  t.TapKey(kKeyA);  // the button again, at the button script's own page wait
+  t.Tap(kKeyA);  // the button again, at the button script's own page wait
   EXPECT_EQ(InterruptTest::ScriptName(), "NEST");
   EXPECT_EQ(gScript->callTop, 1);
   EXPECT_EQ(gSystemState.commandStackTop, 1);
   t.WaitFor(44, 2);
-  t.TapKey(plat::key::kReturn);  // the inner page ends; the inner script returns to the outer wait
+  t.Tap(plat::key::kReturn);  // the inner page ends; the inner script returns to the outer wait
   t.h.RunUntil([] { return gScript->callTop == 0 && gCommand.commandNumber == 44 && gCommand.step == 2; }, 200);
   EXPECT_EQ(InterruptTest::ScriptName(), "NEST");
-  t.TapKey(plat::key::kReturn);
+  t.Tap(plat::key::kReturn);
   t.h.RunUntil([] { return gScript->callTop == -1 && gCommand.commandNumber == 44 && gCommand.step == 2; }, 200);
   EXPECT_EQ(InterruptTest::ScriptName(), "INIT");
   EXPECT_EQ(gSystemState.commandStackTop, -1);
@@ -233,7 +238,7 @@ TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
     SCOPED_TRACE(callStack ? "call stack full" : "saved-command stack full");
     (callStack ? gScript->callTop : gSystemState.commandStackTop) = 7;
     gSystemState.settings.rclickEnabled = 1;
-    t.TapKey(kKeyA);
+    t.Tap(kKeyA);
     t.TapButton(1);
     EXPECT_EQ(InterruptTest::ScriptName(), "INIT");
     EXPECT_EQ(gCommand.commandNumber, 44);
@@ -243,7 +248,7 @@ TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
     EXPECT_EQ(gScene, gNormalScene);
     (callStack ? gScript->callTop : gSystemState.commandStackTop) = -1;
   }
-  t.TapKey(plat::key::kReturn);
+  t.Tap(plat::key::kReturn);
   t.h.RunUntil([] { return gScript->intVars[0] == 2; }, 200);
   EXPECT_TRUE(t.h.BoxTexts().empty());
 }
@@ -273,7 +278,7 @@ TEST(Interrupt, AScriptThatCannotBeLoadedIsRolledBack) {
     int32_t depth = gScript->operandTop;
     TLayerSet* scene = gScene;
     if (c.button) {
-      t.TapKey(kKeyA);
+      t.Tap(kKeyA);
     } else {
       t.TapButton(1);
     }
@@ -287,7 +292,7 @@ TEST(Interrupt, AScriptThatCannotBeLoadedIsRolledBack) {
     EXPECT_EQ(gClickableMap, &gNormalClickableMap);
     EXPECT_EQ(gCommand.commandNumber, 44);
     EXPECT_EQ(gCommand.step, 2);
-    t.TapKey(plat::key::kReturn);
+    t.Tap(plat::key::kReturn);
     t.Reach(2);
     if (!c.button) {
       // 102 whose menu cannot be loaded finishes with 0 after the same boxes.
@@ -329,7 +334,7 @@ TEST(Interrupt, EndingTheMenuShowsTheSceneAsLastShown) {
   static int menuDraws = 0;
   gScreenParts.choiceMenuItemCount = [] { return 1; };
   gScreenParts.drawChoiceMenu = [] { ++menuDraws; };
-  t.h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, 110, 110, 0});
+  t.Move(110, 110);
   t.TapButton(0);
   t.Reach(2);
   gScreenParts = DefaultScreenParts();
@@ -404,6 +409,43 @@ TEST(Interrupt, TheRightClickRule) {
         EXPECT_EQ(gCommand.step, waitStep);
         break;
     }
+  }
+}
+
+// With the menu off a right click hides the windows; each unhide input brings them back, other
+// keys leave them hidden.
+TEST(Interrupt, TheUnhideInputs) {
+  InterruptTest t;
+  t.SetUp();
+  t.Start({InterruptTest::Scene(), [](Assembler& a) { PageWait(a); }});
+  t.Reach(1);
+  gScript->intVars[1] = 1;
+  t.WaitFor(44, 2);
+  gSystemState.settings.rclickEnabled = 0;
+  struct Input {
+    const char* name;
+    int button;  // -1: the key
+    uint8_t key;
+    bool unhides;
+  };
+  const Input inputs[] = {
+      {"A", -1, kKeyA, false},           {"Up", -1, plat::key::kUp, false},
+      {"left button", 0, 0, true},       {"right button", 1, 0, true},
+      {"Return", -1, plat::key::kReturn, true}, {"keypad Enter", -1, plat::key::kNumpadEnter, true},
+      {"Space", -1, plat::key::kSpace, true},   {"left Shift", -1, plat::key::kLeftShift, true},
+      {"right Shift", -1, plat::key::kRightShift, true}, {"Escape", -1, plat::key::kEscape, true},
+  };
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    if (gCommand.step != 5) t.TapButton(1);
+    ASSERT_EQ(gCommand.step, 5);
+    if (in.button >= 0) {
+      t.TapButton(in.button);
+    } else {
+      t.Tap(in.key);
+    }
+    EXPECT_EQ(gCommand.step, in.unhides ? 2 : 5);
+    EXPECT_EQ(gCommand.commandNumber, 44);
   }
 }
 

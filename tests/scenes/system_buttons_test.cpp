@@ -87,10 +87,6 @@ struct ButtonTest : SceneGameTest {
     };
   }
 
-  void Move(int32_t x, int32_t y) {
-    h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, x, y, 0});
-    h.RunPasses(1);
-  }
   // One frame of a wait: the keys and the left button released, the wheel turned, then the buttons.
   bool Frame(const std::vector<uint8_t>& keys = {}, bool left = false, int32_t wheel = 0) {
     for (uint8_t k : keys) h.platform.input.Press(k);

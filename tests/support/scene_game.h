@@ -13,6 +13,7 @@
 #include "engine_harness.h"
 #include "graphics/dib_surface.h"
 #include "graphics/layer_set.h"
+#include "platform/platform.h"
 #include "script/qsb_machine.h"
 #include "shell/window.h"
 
@@ -58,6 +59,25 @@ struct SceneGameTest : testing::Test {
   void Reach(int32_t n, int maxPasses = 5000) {
     gScript->intVars[1] = n - 1;
     h.RunUntil([n] { return gScript->intVars[0] == n; }, maxPasses);
+  }
+
+  // Input on the headless window, each step followed by a pass of the engine.
+  void Pass(int n = 1) { h.RunPasses(n); }
+  void Tap(uint8_t key) {
+    h.platform.input.Press(key);
+    Pass();
+    h.platform.input.Release(key);
+    Pass();
+  }
+  void TapButton(int button) {
+    h.platform.input.SetButton(button, true);
+    Pass();
+    h.platform.input.SetButton(button, false);
+    Pass();
+  }
+  void Move(int32_t x, int32_t y) {
+    h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, x, y, 0});
+    Pass();
   }
 
   Bgr Pixel(int32_t x, int32_t y) const { return h.platform.windows.Pixel(MainWindowHandle(), x, y); }

@@ -1,0 +1,179 @@
+#include "system_buttons.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "base/message_box.h"
+#include "graphics/dib_surface.h"
+#include "sound_fixtures.h"
+#include "title.h"
+
+namespace {
+
+using qsb::Assembler;
+using qsb::Bool;
+using qsb::Int;
+using qsb::IntVar;
+using qsb::Text;
+
+constexpr int32_t kButtonW = 96, kButtonH = 32;
+constexpr int32_t kItemW = 200, kItemH = 48;
+constexpr int32_t kMenuX = 300, kMenuY = 160;
+constexpr int32_t kMenuChoice = 12;  // the int variable the menu's map answers in
+constexpr int32_t kMenuItems = 4;    // BACK, SKIP, AUTO, TITLE
+constexpr uint8_t kKeyL = 0x26;
+
+struct Colour {
+  uint8_t r, g, b;
+};
+
+// A 5 x 7 pixel font of the letters the labels use, one row of five bits each.
+struct Letter {
+  char c;
+  std::array<uint8_t, 7> rows;
+};
+constexpr Letter kFont[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+};
+
+// `text` in letters of `scale` pixels, centred in the w x h cell at (x, y).
+void Label(TDIBSurface& s, std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h, int32_t scale,
+           Colour c) {
+  int32_t width = static_cast<int32_t>(text.size()) * 6 * scale - scale;
+  int32_t left = x + (w - width) / 2, top = y + (h - 7 * scale) / 2;
+  for (size_t i = 0; i < text.size(); ++i) {
+    for (const Letter& letter : kFont) {
+      if (letter.c != text[i]) continue;
+      for (int32_t row = 0; row < 7; ++row) {
+        for (int32_t col = 0; col < 5; ++col) {
+          if (letter.rows[static_cast<size_t>(row)] & (0x10 >> col)) {
+            s.FillRect(left + (static_cast<int32_t>(i) * 6 + col) * scale, top + row * scale, scale, scale, c.r, c.g,
+                       c.b);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The three looks of each label side by side, one row per label: disabled, normal, hovered.
+bool WriteLooks(const std::string& path, const std::vector<std::string_view>& labels, int32_t w, int32_t h,
+                int32_t scale) {
+  TDIBSurface s;
+  if (!s.Create(3 * w, h * static_cast<int32_t>(labels.size()), 24)) return false;
+  const Colour frames[] = {{70, 70, 78}, {40, 60, 120}, {90, 140, 230}};
+  const Colour faces[] = {{110, 110, 118}, {20, 30, 70}, {50, 90, 180}};
+  const Colour inks[] = {{150, 150, 150}, {220, 230, 255}, {255, 255, 255}};
+  for (size_t row = 0; row < labels.size(); ++row) {
+    int32_t y = static_cast<int32_t>(row) * h;
+    for (int32_t look = 0; look < 3; ++look) {
+      int32_t x = look * w;
+      s.FillRect(x, y, w, h, frames[look].r, frames[look].g, frames[look].b);
+      s.FillRect(x + 2, y + 2, w - 4, h - 4, faces[look].r, faces[look].g, faces[look].b);
+      Label(s, labels[row], x, y, w, h, scale, inks[look]);
+    }
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = s.SavePNG(f);
+  return std::fclose(f) == 0 && ok;
+}
+
+bool WritePanel(const std::string& path) {
+  TDIBSurface s;
+  if (!s.Create(kItemW + 40, kMenuItems * (kItemH + 4) + 48, 24)) return false;
+  s.FillRect(0, 0, s.Width(), s.Height(), 90, 140, 230);
+  s.FillRect(3, 3, s.Width() - 6, s.Height() - 6, 12, 16, 40);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = s.SavePNG(f);
+  return std::fclose(f) == 0 && ok;
+}
+
+bool WriteScript(const std::string& path, const Assembler& a) { return fixtures::WriteFile(path, a.Image()); }
+
+// The menu: a panel and four items in the right-click scene; BACK closes it, SKIP and AUTO
+// switch their mode on for the page it was opened from, TITLE returns to the title screen. A
+// right click closes it too.
+Assembler MenuScript() {
+  Assembler a;
+  a.Call(16, {Int(2)}).Pop();
+  a.Call(18, {Int(0), Text("RCMENU")}).Pop();  // the items' looks, drawn by the map
+  a.Call(18, {Int(1), Text("RCPANEL")}).Pop().Call(20, {Int(1), Int(1)}).Pop();
+  a.Call(22, {Int(1), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+  a.Call(21, {Int(1), Int(kMenuX - 20), Int(kMenuY - 30)}).Pop();
+  a.Push(Int(0)).Push(Int(-1)).Push(Text("")).Push(Int(-1)).Push(Text(""));
+  for (int32_t i = 0; i < kMenuItems; ++i) {
+    for (int32_t v : {kMenuX, kMenuY + i * (kItemH + 4), 0, i * kItemH, kItemW, kItemH}) a.Push(Int(v));
+    a.Push(Bool(true));
+  }
+  a.Push(Int(5 + kMenuItems * 7)).HostCommand(68).Pop();
+  a.Call(26, {Int(-1), Int(1)}).Pop();
+  a.Call(70, {IntVar(kMenuChoice), Int(1)}).Pop();
+  ReturnToTitleIfChosen(a, kMenuChoice, 3);
+  a.PushValue(kKindIntVar, kMenuChoice).Push(Int(1)).Compare(0).JumpIfFalse("not skip");
+  a.Call(76, {}).Pop();
+  a.Label("not skip");
+  a.PushValue(kKindIntVar, kMenuChoice).Push(Int(2)).Compare(0).JumpIfFalse("not auto");
+  a.Call(121, {}).Pop();
+  a.Label("not auto");
+  a.Call(69, {}).Pop();
+  a.Call(85, {}).Pop();
+  return a.Stop();
+}
+
+Assembler OneCommand(int32_t command, std::initializer_list<qsb::Operand> operands) {
+  Assembler a;
+  a.Call(command, operands).Pop();
+  return a.Stop();
+}
+
+}  // namespace
+
+bool WriteSystemButtonAssets(const std::string& folder) {
+  return WriteLooks(folder + "SYSBTN.PNG", {"LOG", "SKIP", "AUTO", "MENU"}, kButtonW, kButtonH, 2) &&
+         WriteLooks(folder + "RCMENU.PNG", {"BACK", "SKIP", "AUTO", "TITLE"}, kItemW, kItemH, 3) &&
+         WritePanel(folder + "RCPANEL.PNG") && WriteScript(folder + "RCLICK.QSB", MenuScript()) &&
+         WriteScript(folder + "BTNLOG.QSB", OneCommand(82, {})) &&
+         WriteScript(folder + "BTNSKIP.QSB", OneCommand(76, {})) &&
+         WriteScript(folder + "BTNAUTO.QSB", OneCommand(121, {})) &&
+         WriteScript(folder + "BTNMENU.QSB", OneCommand(102, {Int(1)}));
+}
+
+void SystemButtonSteps(Assembler& a, int32_t layer) {
+  a.Call(18, {Int(layer), Text("SYSBTN")}).Pop();
+  a.Call(54, {Int(4)}).Pop();
+  a.Call(55, {Int(layer)}).Pop();
+  const char* scripts[] = {"BTNLOG", "BTNSKIP", "BTNAUTO", "BTNMENU"};
+  for (int32_t i = 0; i < 4; ++i) {
+    a.Call(58, {Int(i), Int(800 - 4 * (kButtonW + 4) + i * (kButtonW + 4)), Int(8), Int(0), Int(i * kButtonH),
+                Int(kButtonW), Int(kButtonH), Text(scripts[i]), Int(i == 0 ? kKeyL : 0)})
+        .Pop();
+    a.Call(56, {Int(i), Int(1)}).Pop().Call(57, {Int(i), Int(1)}).Pop();
+  }
+  a.Call(88, {Int(0)}).Pop();  // a forward wheel turn opens the backlog
+  a.Call(26, {Int(-1), Int(1)}).Pop();
+}
+
+void EnableRClickMenu(Assembler& a) {
+  a.Call(73, {Int(1)}).Pop();
+  a.Call(121, {}).Pop();
+  a.Push(Int(0))
+      .Push(Text(std::string("\x03") +
+                 SJ(u8"右上のボタン：LOG（L キーかホイール）で読み返し、SKIP と AUTO で読み飛ばしと自動送り、"
+                    u8"MENU でメニュー。右クリックでもメニューが開きます。") +
+                 "\x02"))
+      .Push(Int(2))
+      .Push(Int(0))
+      .HostCommand(44)
+      .Pop();
+  a.Call(122, {}).Pop();
+}
