@@ -23,8 +23,9 @@ struct Colour {
   uint8_t r, g, b;
 };
 
-// Shift-JIS text in the gothic face, `height` pixels, its left end at x and its baseline at y.
-void DrawText(TDIBSurface& s, int32_t x, int32_t y, std::string_view sjis, int32_t height, Colour c) {
+// Shift-JIS text in the gothic face, `height` pixels, its left end at x and its baseline at y;
+// returns its width. Without an image it only measures.
+int32_t DrawText(TDIBSurface* s, int32_t x, int32_t y, std::string_view sjis, int32_t height, Colour c) {
   TGlyphRenderer glyphs;
   glyphs.SetFaceName(SJ(u8"ＭＳ ゴシック"));
   glyphs.font.height = height;
@@ -32,30 +33,22 @@ void DrawText(TDIBSurface& s, int32_t x, int32_t y, std::string_view sjis, int32
   glyphs.color[0] = c.r;
   glyphs.color[1] = c.g;
   glyphs.color[2] = c.b;
+  int32_t width = 0;
   for (size_t i = 0; i < sjis.size();) {
     bool pair = IsSJISPair(sjis.data() + i);
     int32_t code = pair ? static_cast<uint8_t>(sjis[i]) * 256 + static_cast<uint8_t>(sjis[i + 1])
                         : static_cast<uint8_t>(sjis[i]);
-    glyphs.DrawChar(&s, x, y, code);
+    if (s) glyphs.DrawChar(s, x + width, y, code);
     // The fixed grid: full-width characters are `height` wide, half-width ones half of it.
-    x += pair ? height : height / 2;
+    width += pair ? height : height / 2;
     i += pair ? 2 : 1;
   }
-}
-
-int32_t TextWidth(std::string_view sjis, int32_t height) {
-  int32_t w = 0;
-  for (size_t i = 0; i < sjis.size();) {
-    bool pair = IsSJISPair(sjis.data() + i);
-    w += pair ? height : height / 2;
-    i += pair ? 2 : 1;
-  }
-  return w;
+  return width;
 }
 
 void Centred(TDIBSurface& s, int32_t cx, int32_t baseline, const char8_t* utf8, int32_t height, Colour c) {
   std::string_view text = SJ(utf8);
-  DrawText(s, cx - TextWidth(text, height) / 2, baseline, text, height, c);
+  DrawText(&s, cx - DrawText(nullptr, 0, 0, text, height, c) / 2, baseline, text, height, c);
 }
 
 bool Save(const TDIBSurface& s, const std::string& path) {

@@ -17,6 +17,7 @@
 #include "base/resource.h"
 #include "graphics/msg_box.h"
 #include "save/game_state.h"
+#include "scenes/clickable_map.h"
 #include "scenes/message_flow.h"
 #include "save/rcmenu_snapshot.h"
 #include "scene_game.h"
@@ -244,6 +245,24 @@ const Sequence kSequences[] = {
        EXPECT_EQ(Name(gNormalScene->shownChips[1]), "CHIPB");
        EXPECT_EQ(Red(gNormalScene->currentChips[1]), 60);
        EXPECT_EQ(Name(gNormalScene->currentChips[0]), "CHIPA");
+       EXPECT_TRUE(t.h.BoxTexts().empty()) << t.h.BoxTexts()[0];
+     }},
+    {"a map built at the store comes back drawn from its image layer",
+     {TitleBackTest::Title({},
+                           [](Assembler& a) {
+                             a.Push(Int(1)).Push(Int(-1)).Push(Text("")).Push(Int(-1)).Push(Text(""));
+                             for (int32_t v : {500, 400, 0, 0, 40, 20}) a.Push(Int(v));
+                             a.Push(qsb::Bool(true)).Push(Int(12)).HostCommand(68).Pop();
+                           }),
+      TitleBackTest::Game([](Assembler& a) { a.Call(69, {}).Pop(); }), OpenMenu},
+     [](TitleBackTest& t) {
+       t.Reach(1);
+       t.Reach(2);
+       EXPECT_EQ(gNormalClickableMap.count, 0);
+       t.Back(3);
+       EXPECT_EQ(gNormalClickableMap.count, 1);
+       EXPECT_EQ(t.Screen(510, 410), TitleBackTest::Rgb(0, 250, 0));
+       EXPECT_EQ(t.Screen(400, 300), TitleBackTest::Rgb(200, 0, 0));
        EXPECT_TRUE(t.h.BoxTexts().empty()) << t.h.BoxTexts()[0];
      }},
     {"a title-back without a store shows the script box and ends the program",
