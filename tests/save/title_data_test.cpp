@@ -17,12 +17,11 @@
 #include "base/resource.h"
 #include "graphics/msg_box.h"
 #include "save/game_state.h"
-#include "scenes/clickable_map.h"
-#include "scenes/message_flow.h"
 #include "save/rcmenu_snapshot.h"
 #include "scene_game.h"
+#include "scenes/clickable_map.h"
+#include "scenes/message_flow.h"
 #include "scenes/system_buttons.h"
-#include "script/frame_driver.h"
 #include "script/system_state.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
@@ -44,7 +43,9 @@ constexpr int32_t kStoredResult = 3;  // int variable 3 takes 91's result
 constexpr int32_t kBackCount = 0;     // persistent int 0 counts the passes after the store
 
 std::string Name(const TLayer& record) { return std::string(record.name.View()); }
-uint8_t Red(const TLayer& record) { return record.image && !record.image->Empty() ? record.image->PixelAt(0, 0)[2] : 0; }
+uint8_t Red(const TLayer& record) {
+  return record.image && !record.image->Empty() ? record.image->PixelAt(0, 0)[2] : 0;
+}
 
 // var = value
 void Set(Assembler& a, int32_t var, int32_t value) {
@@ -77,9 +78,8 @@ struct TitleBackTest : SceneGameTest {
     h.Write("MUSIC.WAV", std::string(wave.begin(), wave.end()));
   }
 
-  // The title: the title image in layer 0, chip 0, one window, a button over the looks in layer 1,
-  // two channels with looping music, then the store.
-  // `more` runs before the composition, `late` after it.
+  // The title: two channels, the title image in layer 0, chip 0, a button over the looks in layer
+  // 1, one window, then the store. `more` runs before the composition, `late` after it.
   static Stage Title(const std::function<void(Assembler&)>& more = {},
                      const std::function<void(Assembler&)>& late = {}) {
     return [more, late](Assembler& a) {
@@ -126,7 +126,6 @@ struct TitleBackTest : SceneGameTest {
     int32_t passes = Persistent(kBackCount);
     h.RunUntil([passes, this] { return Persistent(kBackCount) > passes; }, 5000);
   }
-  Bgr Screen(int32_t x, int32_t y) const { return Pixel(x, y); }
   size_t Boxes(const char* utf8) const {
     std::vector<std::string> texts = h.BoxTexts();
     return static_cast<size_t>(std::count(texts.begin(), texts.end(), std::string(utf8)));
@@ -167,9 +166,9 @@ TEST_F(TitleBackTest, TheGameReturnsToTheTitleFromTheMenuAndGoesOnAfterTheStore)
   ASSERT_NE(gSystemButtons.Button(0), nullptr);
   EXPECT_EQ(gSystemButtons.Button(0)->x, 10);
   // The title scene in the window, with the button in its normal look over it.
-  EXPECT_EQ(Screen(400, 300), Rgb(200, 0, 0));
-  EXPECT_EQ(Screen(20, 20), Rgb(0, 250, 0));
-  EXPECT_EQ(Screen(310, 310), Rgb(200, 0, 0));
+  EXPECT_EQ(Pixel(400, 300), Rgb(200, 0, 0));
+  EXPECT_EQ(Pixel(20, 20), Rgb(0, 250, 0));
+  EXPECT_EQ(Pixel(310, 310), Rgb(200, 0, 0));
 
   Reach(1);
   EXPECT_EQ(Persistent(kBackCount), 2);
@@ -261,8 +260,8 @@ const Sequence kSequences[] = {
        EXPECT_EQ(gNormalClickableMap.count, 0);
        t.Back(3);
        EXPECT_EQ(gNormalClickableMap.count, 1);
-       EXPECT_EQ(t.Screen(510, 410), TitleBackTest::Rgb(0, 250, 0));
-       EXPECT_EQ(t.Screen(400, 300), TitleBackTest::Rgb(200, 0, 0));
+       EXPECT_EQ(t.Pixel(510, 410), TitleBackTest::Rgb(0, 250, 0));
+       EXPECT_EQ(t.Pixel(400, 300), TitleBackTest::Rgb(200, 0, 0));
        EXPECT_TRUE(t.h.BoxTexts().empty()) << t.h.BoxTexts()[0];
      }},
     {"a title-back without a store shows the script box and ends the program",
@@ -361,12 +360,13 @@ TEST_F(TitleBackTest, AMissingImageShowsItsBoxOnceAndTheRestComeBack) {
   EXPECT_EQ(Boxes("画像読み込みに失敗 in TitleBackSetTitleData()") - before, 1u);
   EXPECT_EQ(Red(gNormalScene->currentLayers[0]), 200);
   EXPECT_EQ(Red(gNormalScene->currentChips[0]), 120);
-  EXPECT_EQ(Screen(400, 300), Rgb(200, 0, 0));
+  EXPECT_EQ(Pixel(400, 300), Rgb(200, 0, 0));
 }
 
 #ifdef DEMO_GAME
-// The demo as a player plays it: its timed question, a right click, the menu's first item; the
-// window then shows the title, the demo starts again, and the menu returns to the title once more.
+// The demo as a player plays it: at the page that offers the menu, a right click, BACK, a right
+// click again and TITLE; the window then shows the title, the demo starts again, and the menu
+// returns to the title once more.
 TEST(TitleBackDemo, TheMenuReturnsToTheTitleAsOftenAsAsked) {
   EngineHarness h;
   std::filesystem::copy(DEMO_GAME, h.Folder().Path(), std::filesystem::copy_options::recursive);
