@@ -249,6 +249,8 @@ TEST_F(GameStateTest, RichStateCapturesRestoresAndCapturesTheSame) {
   EXPECT_STREQ(b.record->machine.scriptName, "INIT");
 }
 
+// Builds without the demo game (the thread-sanitizer one) leave this case out.
+#ifdef DEMO_GAME
 TEST_F(GameStateTest, DemoAtItsFirstPageWaitRoundTrips) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(DEMO_GAME)) {
     if (!entry.is_regular_file()) continue;
@@ -267,6 +269,7 @@ TEST_F(GameStateTest, DemoAtItsFirstPageWaitRoundTrips) {
   EXPECT_EQ(std::string(gMsgBoxes.at(0).pageText.View()), page);
   EXPECT_EQ(gCommand.step, kMessageFlowWaitClick);
 }
+#endif
 
 // A record of one window, restored, for the cases of the grey-level flag.
 TEST_F(GameStateTest, GreyLevelFlagOneOnlyRestoresGreyGlyphs) {
