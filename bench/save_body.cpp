@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fastest_reporter.h"
-#include "screen_images.h"
+#include "large_save_state.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
 #include "save/game_state.h"
@@ -24,71 +24,22 @@
 
 namespace {
 
-struct Game : ScreenImages {
-  TQSBMachine machine;
-  TDIBSurface thumbnail;
-  TSaveHeader header;
-  std::unique_ptr<TSaveRecord> record = std::make_unique<TSaveRecord>();
-  TSaveBufferSet set;
-  std::vector<uint8_t> body;
-
-  Game() {
-    gScript = &machine;
-    gThumbnailSurface = &thumbnail;
-    machine.scriptName.Assign("INIT");
-    machine.SetTableCount(kTableIntVars, 2000);
-    machine.SetTableCount(kTableFlags, 1000);
-    machine.SetTableCount(kTableStringVars, 500);
-    for (int32_t i = 0; i < 2000; ++i) machine.intVars[i] = i * 7;
-    const std::string text(40, 'x');
-    for (int32_t i = 0; i < 500; ++i) {
-      machine.SetStringVar(i, static_cast<int32_t>(text.size()) + 1, reinterpret_cast<const uint8_t*>(text.c_str()));
-    }
-    scene.CreateLayers(30, false);
-    scene.CreateLayers(30, true);
-    for (int32_t i = 0; i < 30; ++i) {
-      scene.currentLayers[i].name.Assign(("LAYER" + std::to_string(i)).c_str());
-      scene.currentLayers[i].frameCount = 8;
-      scene.currentChips[i].name.Assign(("CHIP" + std::to_string(i)).c_str());
-    }
-    MakeMsgBoxes(8);
-    for (TMsgBox& box : gMsgBoxes) {
-      box.layerRect = {0, 400, 800, 200};
-      box.SetText(std::string(1000, 'm').c_str());
-      box.pageText.Assign(std::string(500, 'p').c_str());
-    }
-    std::strcpy(gSystemState.settings.thumbnailName, "SAVETHUMBNAIL_AUTOGENERATE");
-    gSystemState.settings.thumbnailWidth = 160;
-    gSystemState.settings.thumbnailHeight = 120;
-    SaveQSBStateBeforeRCMenu();
-    if (SaveGameState(header, *record, set) <= 0) std::abort();
-    body = JoinBody(header, *record, set);
-  }
-};
-
-Game& Shared() {
-  static Game game;
+LargeSaveState& Shared() {
+  static LargeSaveState game;
   return game;
 }
 
-void BM_MemcpyBody(benchmark::State& state) {
-  std::vector<uint8_t> from(Shared().body), to(from.size());
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
+void BM_MemcpyBody(benchmark::State& state) { MemcpyBytes(state, Shared().body); }
 BENCHMARK(BM_MemcpyBody)->Unit(benchmark::kMicrosecond);
 
 void BM_Join(benchmark::State& state) {
-  Game& g = Shared();
+  LargeSaveState& g = Shared();
   for (auto _ : state) benchmark::DoNotOptimize(JoinBody(g.header, *g.record, g.set));
 }
 BENCHMARK(BM_Join)->Unit(benchmark::kMicrosecond);
 
 void BM_Split(benchmark::State& state) {
-  Game& g = Shared();
+  LargeSaveState& g = Shared();
   TSaveHeader header;
   auto record = std::make_unique<TSaveRecord>();
   TSaveBufferSet set;
@@ -112,7 +63,7 @@ void BM_CaptureAndJoin(benchmark::State& state) {
 BENCHMARK(BM_CaptureAndJoin)->Unit(benchmark::kMicrosecond);
 
 void BM_SplitAndRestore(benchmark::State& state) {
-  Game& g = Shared();
+  LargeSaveState& g = Shared();
   TSaveHeader header;
   auto record = std::make_unique<TSaveRecord>();
   TSaveBufferSet set;

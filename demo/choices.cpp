@@ -5,6 +5,7 @@
 
 #include "base/message_box.h"
 #include "graphics/dib_surface.h"
+#include "save_slot.h"
 
 namespace {
 
@@ -79,7 +80,9 @@ void ChoiceSteps(Assembler& a) {
   a.PushRef(kKindIntVar, kClickedVar).Call(15, {Int(4000)}).Assign().Pop();
   JumpIfEqual(a, kClickedVar, 0, "choice_timed");
   Say(a, u8"どちらへ行きますか？\x01", kFirstReadMark + 1);
-  a.Call(79, {Int(0), IntVar(kRoadVar), Text(SJ(u8"山の道")), Text(SJ(u8"海の道")), Int(4)}).Pop();
+  a.Call(79, {Int(0), IntVar(kRoadVar), Text(SJ(u8"山の道")), Text(SJ(u8"海の道")), Text(SJ(u8"ロード")), Int(5)})
+      .Pop();
+  LoadWhenChosen(a, kRoadVar, 2);
   SayByChoice(a, kRoadVar, 0, u8"木々の茂る山の道を行きます。", u8"潮風の吹く海の道を行きます。",
               kFirstReadMark + 2);
 

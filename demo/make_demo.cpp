@@ -18,6 +18,7 @@
 #include "common_data.h"
 #include "qsb_assembler.h"
 #include "question.h"
+#include "save_slot.h"
 #include "sound_fixtures.h"
 #include "streamed_sound.h"
 #include "system_buttons.h"
@@ -332,6 +333,7 @@ Assembler InitScript() {
   EnableRClickMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
+  SaveBeforeTheChoice(a);
   ChoiceSteps(a);
   ChimeOnClick(a);
   AskAfterClick(a, 2000, 8, 9);

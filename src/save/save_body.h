@@ -231,7 +231,6 @@ class TSaveBufferSet {
   std::unique_ptr<TSavedChoiceItem[]> choices;
 };
 
-
 // The body size of a record and its set: the header, the record and every array its counts
 // announce (the string variables with their lengths), in 64-bit arithmetic.
 int64_t SaveBodySize(const TSaveRecord& record, const TSaveBufferSet& set);

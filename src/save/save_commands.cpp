@@ -43,7 +43,12 @@ void FreeSaveBuffers() {
 namespace {
 
 constexpr size_t kMaxSaveTitle = 48;
+constexpr size_t kVersionOffset = 4;  // in the header, after the size word
+// Step data words of the choice commands and of the message command (scenes/choice_menu.h,
+// scenes/message_flow.h).
+constexpr int32_t kChoiceWindowWord = 2, kChoiceAutoWord = 3;
 constexpr int32_t kMessageCommand = 44;
+constexpr int32_t kMessageNumberWord = 2, kReadBeforeWord = 3;
 
 void ErrorBox(const char8_t* textUtf8) { ShowBox(MainWindowHandle(), SJ(textUtf8), "error"); }
 
@@ -81,7 +86,7 @@ int32_t SaveSlot() {
   return FinishCommand();
 }
 
-// Step 2 of the load, once the file has been found sound: nothing of the old presentation
+// The load's reset, once the file has been found sound: nothing of the old presentation
 // survives into the restored game.
 void ResetPresentationForLoad() {
   ResetScenesForRestore();
@@ -91,16 +96,15 @@ void ResetPresentationForLoad() {
 // A choice menu comes back in the window of the resumed choice command, with auto mode off.
 void ResumeChoiceMenu() {
   if (ChoiceMenuItemCount() < 1) return;
-  int32_t window = gCommand.data[2];
+  int32_t window = gCommand.data[kChoiceWindowWord];
   gChoiceMenu.window = window >= 0 && static_cast<size_t>(window) < gMsgBoxes.size() ? window : -1;
-  gCommand.data[3] = 0;
+  gCommand.data[kChoiceAutoWord] = 0;
   gSystemState.settings.autoMode = 0;
 }
 
-bool ChannelLoaded(int32_t channel, const TString& file) {
-  if (LoadSoundFile(file, channel)) return true;
-  ErrorBox(u8"Soundファイルロードに失敗 in LoadDataSet()");
-  return false;
+// A sound that does not load leaves the channel empty; its levels are still set.
+void LoadChannelSound(int32_t channel, const TString& file) {
+  if (!LoadSoundFile(file, channel)) ErrorBox(u8"Soundファイルロードに失敗 in LoadDataSet()");
 }
 
 void ApplyChannelLevels(int32_t channel) {
@@ -114,7 +118,7 @@ void RestartLoopingChannels() {
   for (int32_t i = 0; i < count; ++i) {
     const TSoundChannelInfo* info = gSoundChannels.Info(i);
     if (!gSaveBuffers->channels || gSaveBuffers->channels[i].looping != 1 || info->file[0] == '\0') continue;
-    ChannelLoaded(i, TString(info->file));
+    LoadChannelSound(i, TString(info->file));
     ApplyChannelLevels(i);
     TDSBuffer* buffer = gSound ? gSound->Channel(i) : nullptr;
     if (!buffer) continue;
@@ -132,7 +136,7 @@ void ReloadMapSounds() {
   for (auto [channel, file] : {std::pair{gClickableMap->hoverChannel, &gClickableMap->hoverFile},
                                std::pair{gClickableMap->clickChannel, &gClickableMap->clickFile}}) {
     if (channel < 0 || channel >= gSoundChannels.Count()) continue;
-    ChannelLoaded(channel, *file);
+    LoadChannelSound(channel, *file);
     ApplyChannelLevels(channel);
   }
 }
@@ -144,8 +148,7 @@ int32_t SetQSBTitle() {
   ExpandStringOperand(gScript->Pop(), title, sizeof title);
   size_t length = std::strlen(title);
   if (length == 0 || length > kMaxSaveTitle) {
-    ShowBox(MainWindowHandle(),
-            SJ(u8"QSBタイトル文字列の長さが不正です。正しくは１～４８byteの範囲です。"), "error");
+    ErrorBox(u8"QSBタイトル文字列の長さが不正です。正しくは１～４８byteの範囲です。");
   } else {
     gScript->saveTitle.Assign(title);
   }
@@ -209,7 +212,7 @@ int32_t Load() {
     return FinishCommand();
   }
   VersionField expected = MakeVersionField(gConfig->saveDataVerStr);
-  if (!std::equal(expected.begin(), expected.end(), body + 4)) {
+  if (!std::equal(expected.begin(), expected.end(), body + kVersionOffset)) {
     ShowBox(plat::kNoWindow, SJ(u8"バージョンの異なるセーブデータを読み込もうとしました。\n強制終了します。"), "error");
     return FailCommand();
   }
@@ -225,6 +228,8 @@ int32_t Load() {
 }
 
 int32_t LoadDataSet() {
+  // Only a restored command state can reach this step without a body in hand.
+  if (!gSaveHeader || !gSaveRecord || !gSaveBuffers) return FinishCommand();
   if (!LoadQSBFile(TString(gSaveRecord->machine.scriptName))) {
     ErrorBox(u8"QSBファイルロードに失敗 in LoadDataSet()");
     return FailCommand();
@@ -241,7 +246,7 @@ int32_t LoadDataSet() {
   ReloadMapSounds();
   // Read marks live in the common data: the resumed message is judged by the present ones.
   if (gCommand.commandNumber == kMessageCommand) {
-    gCommand.data[3] = gScript->GetPersistentFlag(gCommand.data[2]) ? 1 : 0;
+    gCommand.data[kReadBeforeWord] = gScript->GetPersistentFlag(gCommand.data[kMessageNumberWord]) ? 1 : 0;
   }
   FreeWorkingObjects();
   // The restored command runs from its saved step on the next pass.

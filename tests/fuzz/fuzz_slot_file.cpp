@@ -1,10 +1,11 @@
 // Reads arbitrary bytes as a slot file: the search for the body behind a thumbnail, the
-// unscrambling, and the split of what follows.
+// unscrambling, and the split of what follows, as the load does them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "save/save_body.h"
 #include "save/save_slot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,5 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> again = body;
   ScrambleSlotBody(again.data(), again.size());
   if (!std::equal(again.begin(), again.end(), data + bodyOffset)) __builtin_trap();
+  // The fuzzer mostly finds scrambled garbage; the plain bytes reach the split's checks too.
+  for (const std::vector<uint8_t>* bytes : {&body, &again}) {
+    TSaveHeader header;
+    TSaveRecord record;
+    TSaveBufferSet set;
+    size_t consumed = 0;
+    if (SplitBody(bytes->data(), bytes->size(), header, record, set, &consumed) == SaveBodyError::kNone &&
+        consumed > bytes->size()) {
+      __builtin_trap();
+    }
+  }
   return 0;
 }

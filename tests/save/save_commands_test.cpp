@@ -57,4 +57,13 @@ TEST_F(CommandTest, TheThumbnailNameKeepsAtMost31BytesAndAZeroTail) {
   for (size_t i = 30; i < sizeof gSystemState.settings.thumbnailName; ++i) EXPECT_EQ(stored[i], 0) << i;
 }
 
+// A saved game may hold the load's second step as its command; with no body in hand it ends.
+TEST_F(CommandTest, TheLoadsSecondStepWithoutABodyJustEnds) {
+  machine.pc = 7;
+  EXPECT_EQ(LoadDataSet(), 1);
+  EXPECT_EQ(machine.pc, 8);
+  ASSERT_EQ(machine.operandTop, 0);
+  EXPECT_EQ(machine.operandStack[0].value, 0);
+}
+
 }  // namespace

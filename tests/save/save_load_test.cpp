@@ -18,6 +18,7 @@
 #include "save/game_state.h"
 #include "save/rcmenu_snapshot.h"
 #include "save/save_body.h"
+#include "save/save_commands.h"
 #include "save/save_slot.h"
 #include "scenes/choice_menu.h"
 #include "scenes/message_flow.h"
@@ -386,6 +387,15 @@ TEST_F(SaveLoadTest, AFileOfAnotherVersionEndsTheProgram) {
   h.RunUntilQuit(1000);
   ASSERT_EQ(h.BoxTexts(), std::vector<std::string>{kVersionBox});
   EXPECT_EQ(h.platform.boxes.Boxes()[0].owner, plat::kNoWindow);
+}
+
+// A run that ends between the load's two steps frees the body it holds.
+TEST_F(SaveLoadTest, ShutdownFreesTheBodyOfALoadInProgress) {
+  Start({[](Assembler& a) { a.Call(117, {Int(1)}).Pop().Call(96, {Int(1)}).Pop(); }});
+  h.RunUntil([] { return gCommand.commandNumber == 96 && gCommand.step == 1; }, 20000);
+  ASSERT_TRUE(gSaveHeader && gSaveRecord && gSaveBuffers);
+  h.Shutdown();
+  EXPECT_FALSE(gSaveHeader || gSaveRecord || gSaveBuffers);
 }
 
 plat::FileStep gFailStep;
