@@ -34,7 +34,7 @@ constexpr int32_t kBackLayer = 1;
 constexpr uint8_t kKeyA = 0x1E, kKeyB = 0x30, kKeyC = 0x2E;
 constexpr uint8_t kMaskLevel = 128;
 
-struct ButtonSpec {
+struct ButtonPlace {
   int32_t x, y;
   uint8_t hotkey = 0;
   bool enabled = true;
@@ -42,7 +42,7 @@ struct ButtonSpec {
 };
 
 // 58 for button i at (x, y) from look 0 at the image's origin, calling script "S<i>".
-void SetButton(Assembler& a, int32_t i, const ButtonSpec& b, int32_t hotkeyOperand = -1) {
+void SetButton(Assembler& a, int32_t i, const ButtonPlace& b, int32_t hotkeyOperand = -1) {
   a.Call(58, {Int(i), Int(b.x), Int(b.y), Int(0), Int(0), Int(kW), Int(kH), Text("S" + std::to_string(i)),
               Int(hotkeyOperand >= 0 ? hotkeyOperand : b.hotkey)})
       .Pop();
@@ -71,7 +71,7 @@ struct ButtonTest : SceneGameTest {
 
   // The input manager, the looks in a layer (masked by chip 0 when asked) over the background,
   // and the buttons on it.
-  static Stage Scene(const std::vector<ButtonSpec>& buttons, bool masked = false) {
+  static Stage Scene(const std::vector<ButtonPlace>& buttons, bool masked = false) {
     return [buttons, masked](Assembler& a) {
       a.Call(126, {}).Pop();
       a.Call(16, {Int(2)}).Pop();
