@@ -41,6 +41,8 @@ constexpr int32_t kTitleMark = 11;  // int variable 2 at the title moment
 constexpr int32_t kGameMark = 22;
 constexpr int32_t kStoredResult = 3;  // int variable 3 takes 91's result
 constexpr int32_t kBackCount = 0;     // persistent int 0 counts the passes after the store
+// A script whose name is longer than a saved game can hold.
+const std::string kLongName(70, 'L');
 
 std::string Name(const TLayer& record) { return std::string(record.name.View()); }
 uint8_t Red(const TLayer& record) {
@@ -73,6 +75,7 @@ struct TitleBackTest : SceneGameTest {
     Png("CHIPB", 8, 8, 60, 0, 0);
     Png("LOOKS", 3 * 40, 20, 0, 0, 0, [](TDIBSurface& s) { s.FillRect(40, 0, 40, 20, 0, 250, 0); });
     h.Script("RCLICK", Assembler().Call(16, {Int(1)}).Pop().Call(92, {}).Pop().Stop());
+    h.Script(kLongName, Assembler().Call(91, {}).Pop().Stop());
     std::vector<uint8_t> wave = fixtures::WaveFile(fixtures::PcmFormat(2, 16, 44100),
                                                    fixtures::Tone(fixtures::PcmFormat(2, 16, 44100), 44100, 440));
     h.Write("MUSIC.WAV", std::string(wave.begin(), wave.end()));
@@ -263,6 +266,23 @@ const Sequence kSequences[] = {
        EXPECT_EQ(t.Pixel(510, 410), TitleBackTest::Rgb(0, 250, 0));
        EXPECT_EQ(t.Pixel(400, 300), TitleBackTest::Rgb(200, 0, 0));
        EXPECT_TRUE(t.h.BoxTexts().empty()) << t.h.BoxTexts()[0];
+     }},
+    {"a store the capture refuses leaves no title data, and the title-back ends the program",
+     {TitleBackTest::Title(),
+      [](Assembler& a) { a.Call(11, {Text(kLongName)}).Pop(); }, OpenMenu},
+     [](TitleBackTest& t) {
+       // A script whose name no saved game can hold stores over the title.
+       t.Reach(1);
+       ASSERT_NE(gTitleSaveBuffers.intVars, nullptr);
+       t.Reach(2);
+       EXPECT_EQ(gTitleSaveRecord.machine.scriptName[0], '\0');
+       EXPECT_EQ(gTitleSaveRecord.scene.layerCount, 0);
+       EXPECT_EQ(gTitleSaveHeader.bodySize, 0u);
+       EXPECT_EQ(gTitleSaveBuffers.intVars, nullptr);
+       EXPECT_EQ(gTitleSaveBuffers.currentLayers, nullptr);
+       gScript->intVars[1] = 2;
+       t.h.RunUntilQuit(5000);
+       EXPECT_EQ(t.Boxes("QSBファイルロードに失敗 in CallQSB()"), 1u);
      }},
     {"a title-back without a store shows the script box and ends the program",
      {TitleBackTest::Game(), OpenMenu},
