@@ -16,7 +16,9 @@
 #include "choices.h"
 #include "clickable_map.h"
 #include "common_data.h"
+#include "name_entry.h"
 #include "qsb_assembler.h"
+#include "slot_screen.h"
 #include "question.h"
 #include "save_slot.h"
 #include "sound_fixtures.h"
@@ -330,6 +332,7 @@ Assembler InitScript() {
   a.LineMarker(20);
   StartFirstPage(a);
   ShowMessages(a);
+  SlotScreenSettings(a);
   EnableRClickMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
@@ -337,6 +340,7 @@ Assembler InitScript() {
   ChoiceSteps(a);
   ChimeOnClick(a);
   AskAfterClick(a, 2000, 8, 9);
+  AskNameAfterClick(a, 2000, 10, 0, 1, 20);
   ClickableMapSteps(a);
   PlayJingle(a);
   // Full screen for a moment, then back to the window.
@@ -373,7 +377,7 @@ int main(int argc, char** argv) {
   mkdir((folder + "snd").c_str(), 0755);
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
-            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteChoiceImages(folder) &&
+            WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteSlotScreenAssets(folder) && WriteChoiceImages(folder) &&
             WriteSystemButtonAssets(folder) && WriteTitleAssets(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());

@@ -6,6 +6,7 @@
 
 #include "base/message_box.h"
 #include "graphics/dib_surface.h"
+#include "slot_screen.h"
 #include "sound_fixtures.h"
 #include "title.h"
 
@@ -19,9 +20,9 @@ using qsb::Text;
 
 constexpr int32_t kButtonW = 96, kButtonH = 32;
 constexpr int32_t kItemW = 200, kItemH = 48;
-constexpr int32_t kMenuX = 300, kMenuY = 160;
+constexpr int32_t kMenuItems = 6;  // BACK, SKIP, AUTO, SAVE, LOAD, TITLE
+constexpr int32_t kMenuX = 300, kMenuY = 110;
 constexpr int32_t kMenuChoice = 12;  // the int variable the menu's map answers in
-constexpr int32_t kMenuItems = 4;    // BACK, SKIP, AUTO, TITLE
 constexpr uint8_t kKeyL = 0x26;
 
 struct Colour {
@@ -35,7 +36,8 @@ struct Letter {
 };
 constexpr Letter kFont[] = {
     {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}}, {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
     {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
     {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
     {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
@@ -89,7 +91,7 @@ bool WriteLooks(const std::string& path, const std::vector<std::string_view>& la
 
 bool WritePanel(const std::string& path) {
   TDIBSurface s;
-  if (!s.Create(kItemW + 40, kMenuItems * (kItemH + 4) + 48, 24)) return false;
+  if (!s.Create(kItemW + 40, kMenuItems * (kItemH + 4) + 56, 24)) return false;
   s.FillRect(0, 0, s.Width(), s.Height(), 90, 140, 230);
   s.FillRect(3, 3, s.Width() - 6, s.Height() - 6, 12, 16, 40);
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -100,9 +102,9 @@ bool WritePanel(const std::string& path) {
 
 bool WriteScript(const std::string& path, const Assembler& a) { return fixtures::WriteFile(path, a.Image()); }
 
-// The menu: a panel and four items in the right-click scene; BACK closes it, SKIP and AUTO
-// switch their mode on for the page it was opened from, TITLE returns to the title screen. A
-// right click closes it too.
+// The menu: a panel and six items in the right-click scene; BACK closes it, SKIP and AUTO
+// switch their mode on for the page it was opened from, SAVE and LOAD open the slot screens,
+// TITLE returns to the title screen. A right click closes it too.
 Assembler MenuScript() {
   Assembler a;
   a.Call(16, {Int(2)}).Pop();
@@ -118,13 +120,14 @@ Assembler MenuScript() {
   a.Push(Int(5 + kMenuItems * 7)).HostCommand(68).Pop();
   a.Call(26, {Int(-1), Int(1)}).Pop();
   a.Call(70, {IntVar(kMenuChoice), Int(1)}).Pop();
-  ReturnToTitleIfChosen(a, kMenuChoice, 3);
+  ReturnToTitleIfChosen(a, kMenuChoice, 5);
   a.PushValue(kKindIntVar, kMenuChoice).Push(Int(1)).Compare(0).JumpIfFalse("not skip");
   a.Call(76, {}).Pop();
   a.Label("not skip");
   a.PushValue(kKindIntVar, kMenuChoice).Push(Int(2)).Compare(0).JumpIfFalse("not auto");
   a.Call(121, {}).Pop();
   a.Label("not auto");
+  SlotScreenSteps(a, kMenuChoice, 3, 4);
   a.Call(69, {}).Pop();
   a.Call(85, {}).Pop();
   return a.Stop();
@@ -140,7 +143,7 @@ Assembler OneCommand(int32_t command, std::initializer_list<qsb::Operand> operan
 
 bool WriteSystemButtonAssets(const std::string& folder) {
   return WriteLooks(folder + "SYSBTN.PNG", {"LOG", "SKIP", "AUTO", "MENU"}, kButtonW, kButtonH, 2) &&
-         WriteLooks(folder + "RCMENU.PNG", {"BACK", "SKIP", "AUTO", "TITLE"}, kItemW, kItemH, 3) &&
+         WriteLooks(folder + "RCMENU.PNG", {"BACK", "SKIP", "AUTO", "SAVE", "LOAD", "TITLE"}, kItemW, kItemH, 3) &&
          WritePanel(folder + "RCPANEL.PNG") && WriteScript(folder + "RCLICK.QSB", MenuScript()) &&
          WriteScript(folder + "BTNLOG.QSB", OneCommand(82, {})) &&
          WriteScript(folder + "BTNSKIP.QSB", OneCommand(76, {})) &&

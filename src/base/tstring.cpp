@@ -12,6 +12,16 @@ bool IsSJISPair(const char* p) {
   return IsSJISLeadByte(static_cast<uint8_t>(p[0])) && IsSJISTrailByte(static_cast<uint8_t>(p[1]));
 }
 
+int32_t SJISCharAt(std::string_view text, size_t at, size_t& width) {
+  const auto lead = static_cast<uint8_t>(text[at]);
+  if (at + 1 < text.size() && IsSJISPair(text.data() + at)) {
+    width = 2;
+    return lead * 256 + static_cast<uint8_t>(text[at + 1]);
+  }
+  width = 1;
+  return lead;
+}
+
 size_t SJISPrefixLength(std::string_view text, size_t maxBytes) {
   size_t n = 0;
   while (n < text.size()) {

@@ -16,6 +16,9 @@ bool IsSJISTrailByte(uint8_t byte);
 // The byte length of the longest start of `text` that has at most `maxBytes` bytes and does not
 // split a Shift-JIS pair.
 size_t SJISPrefixLength(std::string_view text, size_t maxBytes);
+// The character that starts at byte `at` of `text` (a pair as lead x 256 + trail, a single byte
+// as its value); `width` gets its byte length, 1 or 2.
+int32_t SJISCharAt(std::string_view text, size_t at, size_t& width);
 
 class TString {
  public:

@@ -4,6 +4,7 @@
 
 #include "base/message_box.h"
 #include "base/tstring.h"
+#include "forms/form_look.h"
 #include "graphics/dib_surface.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -11,13 +12,13 @@
 
 namespace {
 
+using namespace form_look;
+
 constexpr int32_t kFontHeight = 16;
 constexpr int32_t kLineHeight = 22;
 constexpr int32_t kBaseline = 17;  // from the top of a line
 constexpr int32_t kScreenMargin = 24;
 constexpr int32_t kPadding = 20;
-constexpr int32_t kCaptionHeight = 28;
-constexpr int32_t kCaptionIndent = 10;
 constexpr int32_t kButtonWidth = 100;
 constexpr int32_t kButtonHeight = 28;
 constexpr int32_t kButtonGap = 16;
@@ -31,38 +32,13 @@ constexpr int32_t kEllipsis = 0x8163;  // "…"
 constexpr uint8_t kKeyY = 0x15;
 constexpr uint8_t kKeyN = 0x31;
 
-struct Rgb {
-  uint8_t r, g, b;
-};
-constexpr Rgb kFrame{0x50, 0x50, 0x50};
-constexpr Rgb kCaptionStrip{0x2B, 0x4F, 0x8C};
-constexpr Rgb kBody{0xF0, 0xF0, 0xF0};
-constexpr Rgb kButtonBorder{0xAD, 0xAD, 0xAD};
-constexpr Rgb kDefaultBorder{0x00, 0x78, 0xD7};
-constexpr Rgb kButtonFace{0xE1, 0xE1, 0xE1};
-constexpr Rgb kHoverFace{0xE5, 0xF1, 0xFB};
-constexpr Rgb kPressedFace{0xCC, 0xE4, 0xF7};
-
-void Fill(TDIBSurface& canvas, const TSurfaceRect& r, Rgb c) { canvas.FillRect(r.x, r.y, r.w, r.h, c.r, c.g, c.b); }
-
-TSurfaceRect Inset(const TSurfaceRect& r, int32_t by) { return {r.x + by, r.y + by, r.w - 2 * by, r.h - 2 * by}; }
-
-void SetUp(TGlyphRenderer& renderer, int32_t weight, Rgb colour) {
-  renderer.SetFaceName(SJ("ＭＳ Ｐゴシック"));
-  renderer.font.height = kFontHeight;
-  renderer.font.weight = weight;
-  renderer.color[0] = colour.r;
-  renderer.color[1] = colour.g;
-  renderer.color[2] = colour.b;
-}
-
 }  // namespace
 
 TMessageForm::TMessageForm(std::string_view textSjis, std::string_view captionSjis,
                            plat::BoxButtons buttons, int32_t clientWidth, int32_t clientHeight)
     : buttons_(buttons) {
-  SetUp(text_, 400, Rgb{0, 0, 0});
-  SetUp(caption_, 700, Rgb{0xFF, 0xFF, 0xFF});
+  SetUpFont(text_, kFontHeight, 400, kBlack);
+  SetUpFont(caption_, kFontHeight, 700, kWhite);
   hasFace_ = text_.GetGlyph('A') && caption_.GetGlyph('A');
   if (!hasFace_) return;
 
@@ -98,18 +74,12 @@ TMessageForm::TMessageForm(std::string_view textSjis, std::string_view captionSj
   }
 }
 
-int32_t TMessageForm::Advance(TGlyphRenderer& renderer, int32_t code) {
-  return renderer.GetGlyph(code) ? renderer.metrics.cellIncX : 0;
-}
-
 TMessageForm::Line TMessageForm::Measure(TGlyphRenderer& renderer, std::string_view text) {
   Line line;
-  for (size_t i = 0; i < text.size();) {
-    bool pair = i + 1 < text.size() && IsSJISPair(text.data() + i);
-    int32_t code = pair ? static_cast<uint8_t>(text[i]) * 256 + static_cast<uint8_t>(text[i + 1])
-                        : static_cast<uint8_t>(text[i]);
-    i += pair ? 2 : 1;
-    int32_t advance = Advance(renderer, code);
+  size_t width = 1;
+  for (size_t i = 0; i < text.size(); i += width) {
+    const int32_t code = SJISCharAt(text, i, width);
+    int32_t advance = CharAdvance(renderer, code);
     line.glyphs.push_back(Glyph{code, advance});
     line.width += advance;
   }
@@ -145,7 +115,7 @@ void TMessageForm::WrapText(std::string_view textSjis, int32_t maxWidth, int32_t
 }
 
 void TMessageForm::EndWithEllipsis(Line& line, int32_t maxWidth) {
-  const int32_t ellipsis = Advance(text_, kEllipsis);
+  const int32_t ellipsis = CharAdvance(text_, kEllipsis);
   while (!line.glyphs.empty() && line.width + ellipsis > maxWidth) {
     line.width -= line.glyphs.back().advance;
     line.glyphs.pop_back();
@@ -163,10 +133,7 @@ void TMessageForm::DrawLine(TDIBSurface& canvas, TGlyphRenderer& renderer, const
 }
 
 void TMessageForm::Draw(TDIBSurface& canvas) {
-  Fill(canvas, bounds_, kFrame);
-  const TSurfaceRect inner = Inset(bounds_, 1);
-  Fill(canvas, TSurfaceRect{inner.x, inner.y, inner.w, kCaptionHeight - 1}, kCaptionStrip);
-  Fill(canvas, TSurfaceRect{inner.x, bounds_.y + kCaptionHeight, inner.w, inner.h - kCaptionHeight + 1}, kBody);
+  DrawFrame(canvas, bounds_);
   DrawLine(canvas, caption_, captionLine_, bounds_.x + kCaptionIndent, bounds_.y + (kCaptionHeight - kLineHeight) / 2);
 
   int32_t top = bounds_.y + kCaptionHeight + kPadding;
@@ -177,16 +144,7 @@ void TMessageForm::Draw(TDIBSurface& canvas) {
   for (size_t i = 0; i < buttonRects_.size(); ++i) {
     const TSurfaceRect& r = buttonRects_[i];
     const auto index = static_cast<int32_t>(i);
-    // The default button (the first) wears a heavier border in the accent colour.
-    const int32_t border = i == 0 ? 2 : 1;
-    Fill(canvas, r, i == 0 ? kDefaultBorder : kButtonBorder);
-    Rgb face = kButtonFace;
-    if (index == pressed_ && index == hover_) {
-      face = kPressedFace;
-    } else if (index == hover_) {
-      face = kHoverFace;
-    }
-    Fill(canvas, Inset(r, border), face);
+    DrawButtonFrame(canvas, r, i == 0, index == hover_, index == pressed_);
     const Line& label = labels_[i];
     DrawLine(canvas, text_, label, r.x + (r.w - label.width) / 2, r.y + (r.h - kLineHeight) / 2);
   }
@@ -194,8 +152,7 @@ void TMessageForm::Draw(TDIBSurface& canvas) {
 
 int32_t TMessageForm::ButtonAt(int32_t x, int32_t y) const {
   for (size_t i = 0; i < buttonRects_.size(); ++i) {
-    const TSurfaceRect& r = buttonRects_[i];
-    if (r.x <= x && x <= r.x + r.w && r.y <= y && y <= r.y + r.h) return static_cast<int32_t>(i);
+    if (Contains(buttonRects_[i], x, y)) return static_cast<int32_t>(i);
   }
   return -1;
 }

@@ -37,7 +37,6 @@ class TMessageForm final : public TForm {
   void Terminate() override { Finish(DefaultAnswer()); }
 
  private:
-  int32_t Advance(TGlyphRenderer& renderer, int32_t code);
   Line Measure(TGlyphRenderer& renderer, std::string_view text);
   // Splits at line feeds and wraps; a text with more lines keeps `maxLines`, the last cut with "…".
   void WrapText(std::string_view textSjis, int32_t maxWidth, int32_t maxLines);

@@ -51,6 +51,8 @@ class TDIBSurface {
   // Readers and writer of image files (png_image.cpp, bmp_image.cpp). The stream is positioned
   // at the image and stays the caller's; the readers leave it just after the image.
   bool LoadPNG(std::FILE* stream);
+  // One PNG stream held in memory; bytes after its end chunk are not read.
+  bool LoadPNG(const uint8_t* bytes, size_t size);
   bool SavePNG(std::FILE* stream) const;
   // The whole PNG stream into `out` (emptied first).
   bool SavePNG(std::vector<uint8_t>& out) const;
@@ -126,6 +128,9 @@ class TDIBSurface {
   }
 
  private:
+  // LoadPNG's reader, after the signature: from the stream, or from the memory stream of
+  // png_image.cpp when the stream is null.
+  bool ReadPNG(std::FILE* stream, void* memory);
   // SavePNG's writer: to the stream, or into `out` when the stream is null.
   bool WritePNG(std::FILE* stream, std::vector<uint8_t>* out) const;
 

@@ -223,18 +223,24 @@ int32_t TMsgBox::CheckFit() const {
   return nextLineBottom > int64_t{textArea.y} + textArea.h ? kNextCharNewPage : kNextCharNewLine;
 }
 
-bool TMsgBox::IsLineHeadForbidden(int32_t code) const {
+bool IsLineHeadForbiddenChar(int32_t code, bool singleByte) {
   return singleByte ? Contains(Tables().noLineHeadSingle, code)
                     : Contains(Tables().noLineHead, code);
 }
 
-bool TMsgBox::IsOpenBracket(int32_t code) const {
+bool IsOpenBracketChar(int32_t code, bool singleByte) {
   return singleByte ? Contains(Tables().openSingle, code) : Contains(Tables().open, code);
 }
 
-bool TMsgBox::IsNotCloseBracket(int32_t code) const {
-  return singleByte ? !Contains(Tables().closeSingle, code) : !Contains(Tables().close, code);
+bool IsCloseBracketChar(int32_t code, bool singleByte) {
+  return singleByte ? Contains(Tables().closeSingle, code) : Contains(Tables().close, code);
 }
+
+bool TMsgBox::IsLineHeadForbidden(int32_t code) const { return IsLineHeadForbiddenChar(code, singleByte != 0); }
+
+bool TMsgBox::IsOpenBracket(int32_t code) const { return IsOpenBracketChar(code, singleByte != 0); }
+
+bool TMsgBox::IsNotCloseBracket(int32_t code) const { return !IsCloseBracketChar(code, singleByte != 0); }
 
 void TMsgBox::AppendToPage(const char* bytes, size_t n) {
   char piece[3] = {};

@@ -152,3 +152,10 @@ extern std::vector<TMsgBox> gMsgBoxes;
 TMsgBox* MsgBoxAt(int32_t index);
 // Destroys every window (each runs its end-of-output operation) and sets the count to 0.
 void ReleaseMsgBoxes();
+
+// The layout tables, by character code (a pair as lead x 256 + trail, a single byte as byte x 256):
+// characters that may not begin a line, and the opening and closing brackets. The single-byte and
+// the full-width tables are apart.
+bool IsLineHeadForbiddenChar(int32_t code, bool singleByte);
+bool IsOpenBracketChar(int32_t code, bool singleByte);
+bool IsCloseBracketChar(int32_t code, bool singleByte);

@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -69,10 +70,28 @@ struct PngHeader {
   int colorType = 0;
 };
 
+// A PNG stream held in memory, read from its first byte after the signature.
+struct MemoryStream {
+  const uint8_t* at = nullptr;
+  size_t left = 0;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t size) {
+  auto* m = static_cast<MemoryStream*>(png_get_io_ptr(png));
+  if (size > m->left) png_error(png, "read past the end of the data");
+  std::memcpy(out, m->at, size);
+  m->at += size;
+  m->left -= size;
+}
+
 // Reads the header and sets the transformations that turn every form into 8-bit RGB.
-bool ReadHeader(png_structp png, png_infop info, std::FILE* stream, PngHeader* header) {
+bool ReadHeader(png_structp png, png_infop info, std::FILE* stream, MemoryStream* memory, PngHeader* header) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, stream);
+  if (stream) {
+    png_init_io(png, stream);
+  } else {
+    png_set_read_fn(png, memory, ReadFromMemory);
+  }
   png_set_sig_bytes(png, 8);
   // Oversized images are refused by libpng before any row memory exists.
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
@@ -140,11 +159,21 @@ bool TDIBSurface::LoadPNG(std::FILE* stream) {
   png_byte signature[8];
   if (!stream || std::fread(signature, 1, 8, stream) != 8) return false;
   if (png_sig_cmp(signature, 0, 8) != 0) return false;
+  return ReadPNG(stream, nullptr);
+}
+
+bool TDIBSurface::LoadPNG(const uint8_t* bytes, size_t size) {
+  if (!bytes || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) return false;
+  MemoryStream memory{bytes + 8, size - 8};
+  return ReadPNG(nullptr, &memory);
+}
+
+bool TDIBSurface::ReadPNG(std::FILE* stream, void* memory) {
   try {
     TPNGReader reader;
     if (!reader.Ok()) return false;
     PngHeader header;
-    if (!ReadHeader(reader.Png(), reader.Info(), stream, &header)) return false;
+    if (!ReadHeader(reader.Png(), reader.Info(), stream, static_cast<MemoryStream*>(memory), &header)) return false;
     if (header.colorType != PNG_COLOR_TYPE_RGB || header.bitDepth != 8) return false;
     if (header.width > static_cast<png_uint_32>(kMaxImageSide) ||
         header.height > static_cast<png_uint_32>(kMaxImageSide))

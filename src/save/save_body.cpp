@@ -650,6 +650,8 @@ std::vector<uint8_t> JoinBody(const TSaveHeader& header, const TSaveRecord& reco
   return body;
 }
 
+void ReadSaveHeader(const uint8_t* bytes, TSaveHeader& header) { WalkHeader(Get(bytes), header); }
+
 SaveBodyError SplitBody(const uint8_t* bytes, size_t size, TSaveHeader& header, TSaveRecord& record,
                         TSaveBufferSet& set, size_t* consumed) {
   if (size < kSaveFixedSize) return SaveBodyError::kShort;

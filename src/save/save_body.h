@@ -239,6 +239,9 @@ int64_t SaveBodySize(const TSaveRecord& record, const TSaveBufferSet& set);
 std::vector<uint8_t> JoinBody(const TSaveHeader& header, const TSaveRecord& record,
                               const TSaveBufferSet& set);
 
+// The header alone from the body's first kSaveHeaderSize bytes, for readers of titles and dates.
+void ReadSaveHeader(const uint8_t* bytes, TSaveHeader& header);
+
 // Why a body was refused.
 enum class SaveBodyError {
   kNone,

@@ -10,6 +10,7 @@
 #include "graphics/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "scenes/pointing.h"
 #include "scenes/rclick.h"
 #include "script/command_table.h"
 #include "script/frame_driver.h"
@@ -78,26 +79,14 @@ void TClickableMap::Draw(TDIBSurface& target, int32_t x, int32_t y, int32_t w, i
 }
 
 int32_t TClickableMap::HitTest(int32_t x, int32_t y) const {
-  for (int32_t i = 0; i < count; ++i) {
+  return FirstPointedAt(count, x, y, [this](int32_t i) {
     const TClickableMapEntry& e = regions[i];
-    if (!e.enabled) continue;
-    if (e.x <= x && x <= int64_t{e.x} + e.hitWidth && e.y <= y && y <= int64_t{e.y} + e.hitHeight) return i;
-  }
-  return -1;
+    return TPointable{e.enabled != 0, e.x, e.y, e.hitWidth, e.hitHeight};
+  });
 }
 
 int32_t TClickableMap::NextEnabled(int32_t from, int32_t direction) const {
-  int32_t at = from;
-  // At most one round: a map without an enabled region keeps `from`.
-  for (int32_t pass = 0; pass < count; ++pass) {
-    if (direction < 0) {
-      at = at <= 0 ? count - 1 : at - 1;
-    } else {
-      at = at >= count - 1 ? 0 : at + 1;
-    }
-    if (regions[at].enabled) return at;
-  }
-  return from;
+  return NextPointable(from, direction, count, [this](int32_t i) { return regions[i].enabled != 0; });
 }
 
 void ResetClickableMaps() {
@@ -155,19 +144,6 @@ int32_t BadOperand(const TBuildForm& form, char letter) {
   text.append(" in ").append(form.function).append("()");
   ErrorBox(text);
   return FailCommand();
-}
-
-// A bool literal, or a flag variable's value.
-bool PopEnabled(uint8_t& enabled) {
-  TQSBValue v = gScript->Pop();
-  if (v.type == kValBool) {
-    enabled = v.value != 0 ? 1 : 0;
-  } else if (v.type == kValFlagRef) {
-    enabled = gScript->GetFlag(v.value) != 0 ? 1 : 0;
-  } else {
-    return false;
-  }
-  return true;
 }
 
 // A file operand with its variables expanded; an operand that is not a text gives an empty name.
@@ -233,7 +209,7 @@ int32_t BuildMap(const TBuildForm& form) {
   int32_t numbers = form.regionOperands - 1;
   for (int32_t i = regions - 1; i >= 0; --i) {
     TClickableMapEntry& e = map.regions[i];
-    if (!PopEnabled(e.enabled)) {
+    if (!PopBoolValue(e.enabled)) {
       if (!form.chips) {
         ErrorBox(TString::CreateFromInt(regions).View());
         ErrorBox(TString::CreateFromInt(i).View());
@@ -355,18 +331,9 @@ int32_t Choice(bool chips) {
   ReadInputIfActive();
   TClickableMap& map = *gClickableMap;
   int32_t* data = gCommand.data;
-  int32_t c = map.hovered;
-  int32_t mouseX = gMainWindow ? gMainWindow->mouseX : 0;
-  int32_t mouseY = gMainWindow ? gMainWindow->mouseY : 0;
-  if (mouseX != data[kMouseXWord] || mouseY != data[kMouseYWord]) {
-    c = map.HitTest(mouseX, mouseY);
-    data[kMouseXWord] = mouseX;
-    data[kMouseYWord] = mouseY;
-  }
-  if (gInput) {
-    if (gInput->IsKeyReleased(plat::key::kUp)) c = map.NextEnabled(c, -1);
-    if (gInput->IsKeyReleased(plat::key::kDown)) c = map.NextEnabled(c, +1);
-  }
+  int32_t c = PointingCandidate(
+      map.hovered, data[kMouseXWord], data[kMouseYWord], [&map](int32_t x, int32_t y) { return map.HitTest(x, y); },
+      [&map](int32_t from, int32_t direction) { return map.NextEnabled(from, direction); });
   if (c != map.hovered && gScreen && gCleanSurface) {
     if (chips) {
       MoveChipHover(map, c);

@@ -15,6 +15,7 @@
 #include "scenes/system_buttons.h"
 #include "scenes/wait_icons.h"
 #include "save/save_commands.h"
+#include "save/slot_screen.h"
 #include "save/title_data.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
@@ -144,7 +145,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  75 */ SetMsgBoxSpacing,
     /*  76 */ SkipModeOn,
     /*  77 */ ShowMessageBox,
-    /*  78 */ Unimplemented<78>,  // NameEntryDialog
+    /*  78 */ NameEntryDialog,
     /*  79 */ ChoiceMenu,
     /*  80 */ SetBackLogMsgBox,
     /*  81 */ SetBackLogIcon,
@@ -163,10 +164,10 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  94 */ SetThumbnailSize,
     /*  95 */ Save,
     /*  96 */ LoadSaveData,
-    /*  97 */ Unimplemented<97>,  // PrepareSaveLoadClickableMap
-    /*  98 */ Unimplemented<98>,  // ClearSaveLoadClickableMap
-    /*  99 */ Unimplemented<99>,  // SaveLoadClickableMap
-    /* 100 */ Unimplemented<100>,  // ResetSaveLoadClickableMapsChoise
+    /*  97 */ PrepareSaveLoadClickableMap,
+    /*  98 */ ClearSaveLoadClickableMap,
+    /*  99 */ SaveLoadClickableMap,
+    /* 100 */ ResetSaveLoadClickableMapsChoise,
     /* 101 */ Unimplemented<101>,  // PlayMovie
     /* 102 */ JumpRClickProcess,
     /* 103 */ BindRClickHideVariable,
@@ -179,7 +180,7 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /* 110 */ SetChipClickableMapChoice,
     /* 111 */ UnloadChipLayer,
     /* 112 */ ReplayMsgBoxSound,
-    /* 113 */ Unimplemented<113>,  // ShellOpen
+    /* 113 */ ShellOpen,
     /* 114 */ ClearVariables,
     /* 115 */ GetSubString,
     /* 116 */ ConcatStrings,
@@ -230,6 +231,8 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {70, 3},   // ClickableMap
     {79, 4},   // ChoiceMenu
     {96, 2},   // LoadSaveData
+    {97, 3},   // PrepareSaveLoadClickableMap
+    {99, 2},   // SaveLoadClickableMap
     {82, 3},   // BackLog
     {92, 2},   // TitleBack
     {102, 2},  // JumpRClickProcess

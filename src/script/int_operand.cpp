@@ -11,3 +11,12 @@ bool PopIntValue(int32_t& value) {
     default: return false;
   }
 }
+
+bool PopBoolValue(uint8_t& value) {
+  TQSBValue v = gScript->Pop();
+  switch (v.type) {
+    case kValBool: value = v.value != 0 ? 1 : 0; return true;
+    case kValFlagRef: value = gScript->GetFlag(v.value) != 0 ? 1 : 0; return true;
+    default: return false;
+  }
+}

@@ -21,6 +21,7 @@
 #include "save/common_data.h"
 #include "save/save_commands.h"
 #include "save/save_folder.h"
+#include "save/slot_screen.h"
 #include "scenes/backlog.h"
 #include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
@@ -145,6 +146,7 @@ bool InitSystem() {
   Trace("gBackLog");
   gScene = gNormalScene;
   ResetClickableMaps();
+  gSaveLoadMap = TSaveLoadClickableMap();
   InstallSceneServices();
   SeedRandomGenerator(static_cast<uint64_t>(plat::clock().UnixTime()));
   return true;

@@ -1,11 +1,12 @@
-// Feeds arbitrary bytes to the PNG reader. The input follows the signature, and the checksum of
-// every whole chunk is recomputed first, so that the fuzzer reaches the decoder instead of
-// stopping at checksums.
+// Feeds arbitrary bytes to the PNG reader, from a stream and from memory, which must agree. The
+// input follows the signature, and the checksum of every whole chunk is recomputed first, so that
+// the fuzzer reaches the decoder instead of stopping at checksums.
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "graphics/dib_surface.h"
@@ -27,7 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* stream = fmemopen(file.data(), file.size(), "rb");
   if (!stream) return 0;
   TDIBSurface surface;
-  if (surface.LoadPNG(stream)) {
+  bool loaded = surface.LoadPNG(stream);
+  TDIBSurface fromMemory;
+  if (fromMemory.LoadPNG(file.data(), file.size()) != loaded) __builtin_trap();
+  if (loaded && (fromMemory.Header().sizeImage != surface.Header().sizeImage ||
+                 std::memcmp(fromMemory.Bits(), surface.Bits(), surface.Header().sizeImage) != 0))
+    __builtin_trap();
+  if (loaded) {
     std::vector<char> out(64 << 10);
     std::FILE* sink = fmemopen(out.data(), out.size(), "wb");
     if (sink) {

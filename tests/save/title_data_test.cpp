@@ -406,14 +406,14 @@ TEST(TitleBackDemo, TheMenuReturnsToTheTitleAsOftenAsAsked) {
       return gSystemState.settings.rclickEnabled && gCommand.commandNumber == 44 && gCommand.step == kMessageFlowWaitClick;
     }, 100000);
     // The menu's BACK goes back to the page; its TITLE returns to the title.
-    for (int32_t itemY : {184, 340}) {
+    for (int32_t itemY : {134, 394}) {
       tap(1);
       h.RunUntil([] { return gCommand.commandNumber == 70 && gCommand.step == 1; }, 1000);
       ASSERT_STREQ(gScript->scriptName.CStr(), "RCLICK");
       h.platform.windows.PushEvent(plat::Event{plat::EventType::kMouseMove, MainWindowHandle(), false, 400, itemY, 0});
       h.RunPasses(2);
       tap(0);
-      if (itemY == 184) {
+      if (itemY == 134) {
         h.RunUntil([] { return gCommand.commandNumber == 44 && gCommand.step == kMessageFlowWaitClick; }, 1000);
         ASSERT_STREQ(gScript->scriptName.CStr(), "INIT");
       }

@@ -87,7 +87,7 @@ TEST(SdlShell, AddressesForFilesAndLinks) {
   EXPECT_EQ(SdlShell::AddressFor("/g/\xe3\x81\x82;$(x)"), "file:///g/%E3%81%82%3B%24%28x%29");
   // Neither an address nor an absolute path: nothing is opened.
   for (const char* refused : {"", "-x", "--help", "readme.txt", ":x", "1http://a", "ht tp://a",
-                              "http://a\nb"}) {
+                              "http://a\nb", "C:\\x.txt"}) {
     EXPECT_EQ(SdlShell::AddressFor(refused), "") << refused;
   }
   EXPECT_FALSE(plat::sdl::SdlShell().Open("-x"));

@@ -6,7 +6,7 @@
 
 #include "base/message_box.h"
 #include "platform/glyphs.h"
-#include "sdl_fixture.h"
+#include "sdl_form_fixture.h"
 #include "shell/window.h"
 
 namespace {
@@ -15,23 +15,15 @@ using plat::BoxAnswer;
 using plat::BoxButtons;
 namespace key = plat::key;
 
-class SdlFormTest : public SdlTest {
+class SdlFormTest : public SdlFormWindowTest {
  protected:
   void SetUp() override {
-    SdlTest::SetUp();
-    if (plat::ResolveFace(SJ("ＭＳ Ｐゴシック")).path.empty()) GTEST_SKIP() << "no Japanese face";
-    ASSERT_TRUE(main.Create("CRVN", "Corvane", kStyle, 0, 0, 800, 600));
-    plat::windows().Show(main.handle, plat::ShowCommand::kShow);
-    gMainWindow = &main;
-    SetInWindowBoxes(ShowMessageForm);
+    SdlFormWindowTest::SetUp();
+    if (IsSkipped()) return;
     PushWindowEvent(main.handle, SDL_WINDOWEVENT_FOCUS_GAINED);
     Drain();
     ASSERT_EQ(plat::input().CreateDevice(plat::DeviceKind::kKeyboard, keyboard), plat::input_result::kOk);
     ASSERT_EQ(keyboard->Acquire(), plat::input_result::kOk);
-  }
-  void TearDown() override {
-    SetInWindowBoxes(nullptr);
-    gMainWindow = nullptr;
   }
   BoxAnswer Ask(BoxButtons buttons = BoxButtons::kYesNo) {
     testing::internal::CaptureStderr();
@@ -64,7 +56,6 @@ class SdlFormTest : public SdlTest {
     return keys;
   }
 
-  TMainWindow main;
   std::unique_ptr<plat::InputDevice> keyboard;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,8 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/message_box.h"
 #include "base/tstring.h"
 #include "file_fixture.h"
+#include "forms/message_form.h"
+#include "graphics/dib_surface.h"
 #include "qsb_assembler.h"
 #include "save/common_data.h"
 #include "script/qsb_machine.h"
@@ -138,7 +142,10 @@ TEST(ProgramSmoke, MissingGameFolderContentsEndWithExitOne) {
 // the program's windows as a desktop would deliver them.
 class XSession {
  public:
-  XSession() : display_(XOpenDisplay(nullptr)) {}
+  XSession() : display_(XOpenDisplay(nullptr)) {
+    // A window listed by the query may be gone before it is looked at: it is skipped.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~XSession() {
     if (display_) XCloseDisplay(display_);
   }
@@ -195,15 +202,22 @@ class XSession {
   // The pixel at (x, y) of the first shown window as 0xRRGGBB.
   unsigned long Pixel(int x, int y) {
     std::vector<Window> shown = Windows();
-    if (shown.empty()) return 0;
-    XImage* image = XGetImage(display_, shown[0], x, y, 1, 1, AllPlanes, ZPixmap);
+    return shown.empty() ? 0 : PixelOf(shown[0], x, y);
+  }
+  // The pixel at (x, y) of the display as the player sees it.
+  unsigned long RootPixel(int x, int y) { return PixelOf(DefaultRootWindow(display_), x, y); }
+  int ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+  int ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
+ private:
+  unsigned long PixelOf(Window w, int x, int y) {
+    XImage* image = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0;
     unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
     XDestroyImage(image);
     return p;
   }
 
- private:
   Display* display_;
 };
 
@@ -212,13 +226,19 @@ bool OnRealXServer() {
   return driver && std::string(driver) == "x11" && std::getenv("DISPLAY");
 }
 
+void WriteGame(const TempFolder& folder, const qsb::QsiSpec& tables, qsb::Assembler& init) {
+  std::vector<uint8_t> qsi = qsb::BuildQsi(tables);
+  folder.Write("VOLAMEM.QSI", std::string_view(reinterpret_cast<const char*>(qsi.data()), qsi.size()));
+  std::vector<uint8_t> image = init.Image();
+  folder.Write("INIT.QSB", std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+}
+
 // A game whose first instruction is no instruction: the script machine reports it in a box and
 // the game ends.
 void WriteBrokenGame(const TempFolder& folder) {
-  std::vector<uint8_t> qsi = qsb::BuildQsi({.intVars = 1});
-  folder.Write("VOLAMEM.QSI", std::string_view(reinterpret_cast<const char*>(qsi.data()), qsi.size()));
-  std::vector<uint8_t> init = qsb::Assembler().Emit(0x7FFF).End().Image();
-  folder.Write("INIT.QSB", std::string_view(reinterpret_cast<const char*>(init.data()), init.size()));
+  qsb::Assembler init;
+  init.Emit(0x7FFF).End();
+  WriteGame(folder, {.intVars = 1}, init);
 }
 
 TEST(XvfbProgram, AScriptErrorShowsInTheWindowAndReturnAnswersIt) {
@@ -243,6 +263,81 @@ TEST(XvfbProgram, AScriptErrorShowsInTheWindowAndReturnAnswersIt) {
   }, "x11");
   EXPECT_EQ(body, 0xF0F0F0u);
   EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+}
+
+TEST(XvfbProgram, AQuestionInFullScreenShowsScaledWithTheGameAndReturnAnswersIt) {
+  if (!OnRealXServer()) GTEST_SKIP() << "needs the x11 driver on an X server";
+  XSession x;
+  ASSERT_TRUE(x.Open());
+  const std::string text = SJ(u8"全画面で表示しています。\nよろしいですか？");
+  const std::string caption = SJ(u8"確認");
+  // Where the box lies in the 800 x 600 picture.
+  TMessageForm layout(text, caption, plat::BoxButtons::kYesNo, 800, 600);
+  ASSERT_TRUE(layout.HasFace()) << "no face for the box's text";
+  TempFolder game;
+  // The game's picture: one colour, so that it shows apart from the bars.
+  TDIBSurface background;
+  ASSERT_TRUE(background.Create(800, 600, 24));
+  background.FillRect(0, 0, 800, 600, 0x20, 0x60, 0x40);
+  std::FILE* png = std::fopen(game.Native("BG.PNG").c_str(), "wb");
+  ASSERT_NE(png, nullptr);
+  ASSERT_TRUE(background.SavePNG(png));
+  std::fclose(png);
+  qsb::Assembler init;
+  init.Call(16, {qsb::Int(1)}).Pop().Call(18, {qsb::Int(0), qsb::Text("BG")}).Pop();
+  init.Call(22, {qsb::Int(0), qsb::Int(0), qsb::Int(0), qsb::Int(-1), qsb::Int(-1)}).Pop();
+  init.Call(20, {qsb::Int(0), qsb::Int(1)}).Pop().Call(26, {qsb::Int(-1), qsb::Int(1)}).Pop();
+  init.PushRef(kKindPersistentInt, 0).Push(qsb::Int(1)).Assign().Pop();
+  init.Call(62, {qsb::PersistentInt(0)}).Pop().Call(66, {}).Pop();
+  init.Call(77, {qsb::Text(text), qsb::Text(caption), qsb::Int(1), qsb::IntVar(0)}).Pop();
+  // The answer is kept in persistent int 1, which the program saves as it ends.
+  init.PushRef(kKindPersistentInt, 1).PushValue(kKindIntVar, 0).Assign().Pop().End();
+  WriteGame(game, {.intVars = 1, .persistentInts = 2}, init);
+
+  // The picture fills the display's height, centred between bars.
+  const int sw = x.ScreenWidth(), sh = x.ScreenHeight();
+  const double scale = std::min(sw / 800.0, sh / 600.0);
+  const int left = (sw - static_cast<int>(800 * scale)) / 2, top = (sh - static_cast<int>(600 * scale)) / 2;
+  ASSERT_GT(left, 8) << "the test needs a display wider than 4:3";
+  auto at = [&](int lx, int ly) {
+    return x.RootPixel(left + static_cast<int>(lx * scale), top + static_cast<int>(ly * scale));
+  };
+  const TSurfaceRect box = layout.Bounds();
+  const TSurfaceRect yes = layout.ButtonRects()[0], no = layout.ButtonRects()[1];
+  // Points a few pixels inside each part, clear of the texts: caption strip, body, button faces,
+  // the game's picture beside the box and the bars.
+  auto looks = [&] {
+    return std::vector<unsigned long>{at(box.x + 4, box.y + 4),        at(box.x + box.w - 4, box.y + 4),
+                                      at(box.x + 6, box.y + box.h - 6), at(yes.x + 6, yes.y + 5),
+                                      at(no.x + 6, no.y + 5),           at(box.x - 4, box.y + 4),
+                                      at(4, 4),                         x.RootPixel(left / 2, sh / 2),
+                                      x.RootPixel(sw - 1 - left / 2, sh / 2)};
+  };
+  const std::vector<unsigned long> expected{0x2B4F8C, 0x2B4F8C, 0xF0F0F0, 0xE1E1E1, 0xE1E1E1,
+                                            0x206040, 0x206040, 0,        0};
+  std::vector<unsigned long> seen;
+  Outcome o = RunProgram(game.Path(), [&](pid_t pid, const std::string& errFile) {
+    if (!WaitForText(errFile, "[")) {
+      ADD_FAILURE() << "no box";
+      kill(pid, SIGTERM);
+      return;
+    }
+    for (int tries = 0; tries < 250 && seen != expected; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      seen = looks();
+    }
+    x.Key(XK_Return);
+  }, "x11");
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+  EXPECT_NE(o.stderrText.find("[確認] 全画面で表示しています。"), std::string::npos) << o.stderrText;
+  TQSBMachine m;
+  m.SetTableCount(kTablePersistentInts, 2);
+  const std::string saved = game.Read("sav/SAVE__.CRV");
+  ASSERT_EQ(DecodeCommonData(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(),
+                             MakeVersionField(TString()), m),
+            CommonDataRead::kApplied);
+  EXPECT_EQ(m.persistentInts[1], 1);  // Yes
 }
 
 TEST(XvfbProgram, TheCloseQuestionAnsweredYesByReturnEndsTheProgram) {

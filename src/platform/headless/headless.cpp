@@ -225,7 +225,10 @@ bool HeadlessWindows::WaitEvent(ModalEvent& event, uint32_t) {
   return true;
 }
 
-void HeadlessWindows::SetTextInput(WindowHandle, bool on, const Rect&) { textInput_ = on; }
+void HeadlessWindows::SetTextInput(WindowHandle, bool on, const Rect& area) {
+  textInput_ = on;
+  if (on) textInputArea_ = area;
+}
 
 const HeadlessWindow* HeadlessWindows::Find(WindowHandle window) const {
   auto it = windows_.find(window);

@@ -61,17 +61,7 @@ std::string SdlShell::AddressFor(std::string_view target) {
     return address;
   }
   // An address needs a scheme; anything else (an option-like "-x", a relative name) is refused.
-  size_t colon = target.find(':');
-  if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(target[0]))) {
-    return {};
-  }
-  for (size_t i = 1; i < colon; ++i) {
-    auto u = static_cast<unsigned char>(target[i]);
-    if (!std::isalnum(u) && u != '+' && u != '-' && u != '.') return {};
-  }
-  for (char c : target) {
-    if (static_cast<unsigned char>(c) < 0x20) return {};
-  }
+  if (!IsAddressWithScheme(target)) return {};
   return std::string(target);
 }
 

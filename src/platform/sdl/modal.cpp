@@ -85,6 +85,7 @@ bool SdlWindows::TranslateModal(const SDL_Event& e, ModalEvent& out) {
       out.window = FromId(e.button.windowID);
       out.button = ButtonIndex(e.button.button);
       out.down = e.type == SDL_MOUSEBUTTONDOWN;
+      out.modifiers = Modifiers(static_cast<uint16_t>(SDL_GetModState()));
       out.x = e.button.x;
       out.y = e.button.y;
       return out.button >= 0;
@@ -124,6 +125,13 @@ void SdlWindows::SetTextInput(WindowHandle window, bool on, const Rect& area) {
     SDL_SetTextInputRect(&r);
   }
   SDL_StartTextInput();
+}
+
+std::string SdlWindows::ClipboardText() {
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
 }
 
 }  // namespace plat::sdl

@@ -105,6 +105,7 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
   bool WaitEvent(ModalEvent& event, uint32_t timeoutMs) override;
   void SetTextInput(WindowHandle window, bool on, const Rect& area) override;
   void ForgetGameInput() override { input_.ForgetHeld(); }
+  std::string ClipboardText() override;
 
   // Raised by the SIGINT and SIGTERM handlers; the next drain turns it into kTerminate.
   static void RequestTerminate();

@@ -57,17 +57,24 @@ class InputSystem {
 // Key codes the engine tests by name.
 namespace key {
 constexpr uint8_t kEscape = 0x01;
+constexpr uint8_t kBackspace = 0x0E;
+constexpr uint8_t kTab = 0x0F;
 constexpr uint8_t kReturn = 0x1C;
 constexpr uint8_t kLeftControl = 0x1D;
 constexpr uint8_t kLeftShift = 0x2A;
+constexpr uint8_t kV = 0x2F;
 constexpr uint8_t kRightShift = 0x36;
 constexpr uint8_t kSpace = 0x39;
 constexpr uint8_t kNumpadEnter = 0x9C;
 constexpr uint8_t kRightControl = 0x9D;
+constexpr uint8_t kHome = 0xC7;
 constexpr uint8_t kUp = 0xC8;
 constexpr uint8_t kLeft = 0xCB;
 constexpr uint8_t kRight = 0xCD;
+constexpr uint8_t kEnd = 0xCF;
 constexpr uint8_t kDown = 0xD0;
+constexpr uint8_t kInsert = 0xD2;
+constexpr uint8_t kDelete = 0xD3;
 }  // namespace key
 
 }  // namespace plat

@@ -18,7 +18,7 @@ enum class ModalEventType : uint8_t {
   kText,         // committed text in UTF-8
   kPreedit,      // text being composed, in UTF-8, with the cursor at byte `cursor`
   kMouseMove,    // x, y in client coordinates
-  kMouseButton,  // button (0 left, 1 right, 2 middle, 3 fourth), down, x, y
+  kMouseButton,  // button (0 left, 1 right, 2 middle, 3 fourth), down, x, y, modifiers
   kPaint,        // the window lost its picture and must be shown again
   kClose,        // the user asked to close the window
   kTerminate,    // the system asks the program to end; the main loop hears it too
@@ -49,9 +49,11 @@ class ModalEvents {
   virtual ~ModalEvents() = default;
   // The next event, waiting at most `timeoutMs`; false when none came in that time.
   virtual bool WaitEvent(ModalEvent& event, uint32_t timeoutMs) = 0;
-  // Turns text input (and an input method's composition) on or off; `area` is the rectangle of
-  // the field in client coordinates, where a composition window may show.
+  // Turns text input (and an input method's composition) on or off; `area` is the caret's
+  // rectangle in client coordinates, where the candidates of an input method show.
   virtual void SetTextInput(WindowHandle window, bool on, const Rect& area) = 0;
+  // The clipboard's text in UTF-8; empty when it holds none.
+  virtual std::string ClipboardText() = 0;
   // Called when the last form closes: the game's input forgets what it held.
   virtual void ForgetGameInput() = 0;
 };

@@ -13,4 +13,8 @@ class Shell {
   virtual bool Open(std::string_view targetUtf8) = 0;
 };
 
+// Whether a text is an address with a scheme ("https:", "mailto:", ...) and no control character.
+// A single letter before the colon is a drive, not a scheme.
+bool IsAddressWithScheme(std::string_view text);
+
 }  // namespace plat

@@ -132,11 +132,15 @@ class HeadlessWindows final : public WindowSystem, public ModalEvents {
   bool WaitEvent(ModalEvent& event, uint32_t timeoutMs) override;
   void SetTextInput(WindowHandle window, bool on, const Rect& area) override;
   void ForgetGameInput() override { ++inputForgets_; }
+  std::string ClipboardText() override { return clipboard_; }
 
   // Test controls.
   void QueueModalEvent(const ModalEvent& event) { modalEvents_.push_back(event); }
   size_t PendingModalEvents() const { return modalEvents_.size(); }
   bool TextInputOn() const { return textInput_; }
+  // Where the last call that turned text input on put the composition, in client coordinates.
+  const Rect& TextInputArea() const { return textInputArea_; }
+  void SetClipboardText(std::string utf8) { clipboard_ = std::move(utf8); }
   uint64_t InputForgets() const { return inputForgets_; }
   void PushEvent(const Event& event) { events_.push_back(event); }
   void SetScreenSize(int32_t width, int32_t height) {
@@ -161,6 +165,8 @@ class HeadlessWindows final : public WindowSystem, public ModalEvents {
   std::deque<Event> events_;
   std::deque<ModalEvent> modalEvents_;
   bool textInput_ = false;
+  Rect textInputArea_;
+  std::string clipboard_;
   uint64_t inputForgets_ = 0;
   WindowHandle nextHandle_ = 1;
   int32_t screenWidth_ = 1920;
