@@ -230,11 +230,11 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {60, 3},   // HideMsgBoxes
     {70, 3},   // ClickableMap
     {79, 4},   // ChoiceMenu
+    {82, 3},   // BackLog
+    {92, 2},   // TitleBack
     {96, 2},   // LoadSaveData
     {97, 3},   // PrepareSaveLoadClickableMap
     {99, 2},   // SaveLoadClickableMap
-    {82, 3},   // BackLog
-    {92, 2},   // TitleBack
     {102, 2},  // JumpRClickProcess
     {109, 3},  // ChipClickableMap
     {134, 2},  // WaitTimerWithSkipFlag

@@ -237,6 +237,8 @@ TEST_F(SaveLoadTest, APageWaitComesBackWaitingWithOnlyItsLoopingSound) {
   h.RunUntil([&] { return SlotExists(2); }, 1000);
   h.RunPasses(5);
   gMsgBoxes[0].textSpeedTimer.SetInterval(47);  // the player's speed changes after the save
+  ASSERT_EQ(gCommandStack[0].data[3], 0);         // unread when it was saved...
+  gScript->persistentFlags[1] = 1;                // ...and read by now
   gScript->intVars[5] = 1;
   RunTo(44, kMessageFlowWaitClick, "INIT");
   h.RunPasses(20);
@@ -251,6 +253,35 @@ TEST_F(SaveLoadTest, APageWaitComesBackWaitingWithOnlyItsLoopingSound) {
   EXPECT_EQ(Status(kStream), plat::buffer_status::kPlaying | plat::buffer_status::kLooping);
   EXPECT_EQ(Channel(kStream).streaming, 1);
   EXPECT_EQ(gMsgBoxes[0].textSpeedTimer.interval, 47u);
+  EXPECT_EQ(gCommand.data[3], 1);  // the read mark is the present one
+  EXPECT_EQ(h.BoxTexts(), std::vector<std::string>{});
+  Tap(plat::key::kReturn);
+  h.RunUntil([] { return gScript->intVars[0] == 2; }, 20000);
+}
+
+// The same through the right-click menu itself: its script saves and loads, and the page it
+// interrupted waits again in the normal scene.
+TEST_F(SaveLoadTest, TheRightClickMenuLoadsBackThePageItInterrupted) {
+  Assembler rclick;
+  rclick.Call(95, {Int(2)}).Pop().Call(96, {Int(2)}).Pop().Stop();
+  h.Script("RCLICK", rclick);
+  Start({[](Assembler& a) {
+           Scene(a);
+           a.Call(73, {Int(1)}).Pop().Call(103, {PersistentInt(3)}).Pop();  // the menu, not hiding
+         },
+         [](Assembler& a) { Message(a, "ABC\x02" "DE", 1); }});
+  Reach(1);
+  gScript->intVars[1] = 1;
+  RunTo(44, kMessageFlowWaitClick, "INIT");
+  h.platform.input.SetButton(1, true);
+  h.RunPasses(2);
+  h.platform.input.SetButton(1, false);
+  h.RunUntil([&] { return SlotExists(2); }, 1000);
+  RunTo(44, kMessageFlowWaitClick, "INIT");
+  EXPECT_EQ(gScene, gNormalScene);
+  EXPECT_EQ(gSystemState.commandStackTop, -1);
+  EXPECT_EQ(gScript->callTop, -1);
+  EXPECT_EQ(std::string(gMsgBoxes[0].pageText.CStr()), "ABC\x02");
   EXPECT_EQ(h.BoxTexts(), std::vector<std::string>{});
   Tap(plat::key::kReturn);
   h.RunUntil([] { return gScript->intVars[0] == 2; }, 20000);
