@@ -107,7 +107,7 @@ void TitleScreen(Assembler& a, int32_t layers, int32_t chips) {
   a.Call(20, {Int(kTitleLayer), Int(1)}).Pop();
   a.Call(26, {Int(0), Int(32), qsb::Bool(false), Int(3)}).Pop();
   a.Call(91, {}).Pop();
-  a.Call(15, {Int(4000)}).Pop();
+  a.Call(15, {Int(3000)}).Pop();
 }
 
 void ReturnToTitleIfChosen(Assembler& a, int32_t choiceVar, int32_t item) {
