@@ -25,6 +25,7 @@
 #include "sound_fixtures.h"
 #include "streamed_sound.h"
 #include "system_buttons.h"
+#include "title.h"
 
 namespace {
 
@@ -325,6 +326,7 @@ Assembler InitScript() {
   PlayOpeningMovie(a);
   a.LineMarker(2);
   SetUpMessageWindow(a);
+  TitleScreen(a, 7, 5);  // the counts SceneSteps asks for
   StartSound(a);
   Wait(a, 1000);
   SceneSteps(a);
@@ -378,7 +380,7 @@ int main(int argc, char** argv) {
   bool ok = WriteSounds(folder) && WriteBytes(folder + "VOLAMEM.QSI", qsb::BuildQsi(info)) &&
             WriteBytes(folder + "INIT.QSB", InitScript().Image()) && WriteImages(folder) &&
             WriteClickableMapAssets(folder) && WriteBackLogImages(folder) && WriteSlotScreenAssets(folder) && WriteChoiceImages(folder) &&
-            WriteSystemButtonAssets(folder);
+            WriteSystemButtonAssets(folder) && WriteTitleAssets(folder);
   if (!ok) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", folder.c_str());
     return 1;

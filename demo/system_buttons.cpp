@@ -8,6 +8,7 @@
 #include "graphics/dib_surface.h"
 #include "slot_screen.h"
 #include "sound_fixtures.h"
+#include "title.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using qsb::Text;
 
 constexpr int32_t kButtonW = 96, kButtonH = 32;
 constexpr int32_t kItemW = 200, kItemH = 48;
-constexpr int32_t kMenuItems = 5;
+constexpr int32_t kMenuItems = 6;  // BACK, SKIP, AUTO, SAVE, LOAD, TITLE
 constexpr int32_t kMenuX = 300, kMenuY = 110;
 constexpr int32_t kMenuChoice = 12;  // the int variable the menu's map answers in
 constexpr uint8_t kKeyL = 0x26;
@@ -101,9 +102,9 @@ bool WritePanel(const std::string& path) {
 
 bool WriteScript(const std::string& path, const Assembler& a) { return fixtures::WriteFile(path, a.Image()); }
 
-// The menu: a panel and five items in the right-click scene; BACK closes it, SKIP and AUTO
-// switch their mode on for the page it was opened from, SAVE and LOAD open the slot screens. A
-// right click closes it too.
+// The menu: a panel and six items in the right-click scene; BACK closes it, SKIP and AUTO
+// switch their mode on for the page it was opened from, SAVE and LOAD open the slot screens,
+// TITLE returns to the title screen. A right click closes it too.
 Assembler MenuScript() {
   Assembler a;
   a.Call(16, {Int(2)}).Pop();
@@ -119,6 +120,7 @@ Assembler MenuScript() {
   a.Push(Int(5 + kMenuItems * 7)).HostCommand(68).Pop();
   a.Call(26, {Int(-1), Int(1)}).Pop();
   a.Call(70, {IntVar(kMenuChoice), Int(1)}).Pop();
+  ReturnToTitleIfChosen(a, kMenuChoice, 5);
   a.PushValue(kKindIntVar, kMenuChoice).Push(Int(1)).Compare(0).JumpIfFalse("not skip");
   a.Call(76, {}).Pop();
   a.Label("not skip");
@@ -141,7 +143,7 @@ Assembler OneCommand(int32_t command, std::initializer_list<qsb::Operand> operan
 
 bool WriteSystemButtonAssets(const std::string& folder) {
   return WriteLooks(folder + "SYSBTN.PNG", {"LOG", "SKIP", "AUTO", "MENU"}, kButtonW, kButtonH, 2) &&
-         WriteLooks(folder + "RCMENU.PNG", {"BACK", "SKIP", "AUTO", "SAVE", "LOAD"}, kItemW, kItemH, 3) &&
+         WriteLooks(folder + "RCMENU.PNG", {"BACK", "SKIP", "AUTO", "SAVE", "LOAD", "TITLE"}, kItemW, kItemH, 3) &&
          WritePanel(folder + "RCPANEL.PNG") && WriteScript(folder + "RCLICK.QSB", MenuScript()) &&
          WriteScript(folder + "BTNLOG.QSB", OneCommand(82, {})) &&
          WriteScript(folder + "BTNSKIP.QSB", OneCommand(76, {})) &&

@@ -16,6 +16,7 @@
 #include "scenes/wait_icons.h"
 #include "save/save_commands.h"
 #include "save/slot_screen.h"
+#include "save/title_data.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/script_flow.h"
@@ -158,8 +159,8 @@ const TCommandHandler gCommandTable[kCommandCount] = {
     /*  88 */ SetWheelSystemButton,
     /*  89 */ EnableWaitIcon,
     /*  90 */ SetWaitIcon,
-    /*  91 */ Unimplemented<91>,  // StoreTitleData
-    /*  92 */ Unimplemented<92>,  // TitleBack
+    /*  91 */ StoreTitleData,
+    /*  92 */ TitleBack,
     /*  93 */ SetQSBTitle,
     /*  94 */ SetThumbnailSize,
     /*  95 */ Save,
@@ -231,6 +232,7 @@ constexpr TMultiStepCommand kMultiStepCommands[] = {
     {70, 3},   // ClickableMap
     {79, 4},   // ChoiceMenu
     {82, 3},   // BackLog
+    {92, 2},   // TitleBack
     {96, 2},   // LoadSaveData
     {97, 3},   // PrepareSaveLoadClickableMap
     {99, 2},   // SaveLoadClickableMap
