@@ -82,7 +82,8 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
   }
   EXPECT_NE(window, 0u) << "the program's window never showed";
   if (window) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the game draw a while
+    // Past the demo's opening movie, into its scene: the game draws a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     if (GetParam().destroyWindow) XDestroyWindow(display, window);
     XSync(display, False);
     if (GetParam().killClient) {
@@ -103,7 +104,7 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
   }
   std::remove(errFile.c_str());
   rmdir(runtime);
-  ASSERT_TRUE(WIFEXITED(status)) << err;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
   EXPECT_EQ(WEXITSTATUS(status), 0) << err;
   EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
   EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
