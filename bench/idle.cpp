@@ -17,6 +17,7 @@
 #include "base/message_box.h"
 #include "forms/message_form.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/x11_session.h"
 #include "shell/window.h"
 #include "xvfb_rerun.h"
 
@@ -150,5 +151,13 @@ int main(int argc, char** argv) {
   platform.windows.Present(w);
   std::printf("blit alone (BGR24 to the framebuffer): %.3f ms = %.1f x memcpy\n", blit * 1000.0,
               blit / memcpyTime);
+
+  // What every present asks first: whether the connection was lost or the window destroyed.
+  constexpr int kChecks = 20000;
+  SDL_Window* native = platform.windows.Native(w);
+  double g0 = Now();
+  for (int i = 0; i < kChecks; ++i) plat::sdl::X11WindowGone(native);
+  double gone = (Now() - g0) / kChecks;
+  std::printf("gone check before a present: %.2f us = %.4f of a full frame\n", gone * 1e6, gone / frame);
   return copy[17] == 255 ? 2 : 0;
 }

@@ -48,6 +48,7 @@ struct Ending {
   const char* what;
   bool destroyWindow;
   bool killClient;
+  int afterMs;  // from the window's showing: the demo's opening movie plays for its first 2 s
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.what; }
@@ -82,8 +83,7 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
   }
   EXPECT_NE(window, 0u) << "the program's window never showed";
   if (window) {
-    // Past the demo's opening movie, into its scene: the game draws a while.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().afterMs));
     if (GetParam().destroyWindow) XDestroyWindow(display, window);
     XSync(display, False);
     if (GetParam().killClient) {
@@ -111,9 +111,10 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, X11ProgramTest,
-                         testing::Values(Ending{"DestroyedWindow", true, false},
-                                         Ending{"KilledConnection", false, true},
-                                         Ending{"DestroyedThenKilled", true, true}),
+                         testing::Values(Ending{"DestroyedWindow", true, false, 700},
+                                         Ending{"KilledConnection", false, true, 700},
+                                         Ending{"DestroyedThenKilled", true, true, 700},
+                                         Ending{"KilledConnectionInTheScene", false, true, 3500}),
                          [](const testing::TestParamInfo<Ending>& p) { return p.param.what; });
 
 }  // namespace

@@ -112,6 +112,7 @@ void SdlWindows::Release(Window& w) {
   if (w.window) {
     BeforeX11WindowDestroy(w.window);
     SDL_DestroyWindow(w.window);
+    AfterX11WindowDestroy(w.window);
   }
   w.texture = nullptr;
   w.renderer = nullptr;
@@ -329,6 +330,8 @@ void SdlWindows::Present(WindowHandle window) {
   bool dirty = w->dirty.w > 0 && w->dirty.h > 0;
   // Idle passes cost nothing: only a pass that drew, or a window that lost its picture, shows.
   if (!dirty && !w->repaint) return;
+  // A window gone with its display draws nothing more; the terminate request is on its way.
+  if (X11WindowGone(w->window)) return;
   if (dirty) {
     const uint32_t* first = &w->pixels[static_cast<size_t>(w->dirty.y) * static_cast<size_t>(w->width) +
                                        static_cast<size_t>(w->dirty.x)];
@@ -359,6 +362,7 @@ void SdlWindows::SetMovieOverlay(WindowHandle window, bool on) {
 void SdlWindows::ShowMovieFrame(WindowHandle window, const ImageView& frame) {
   Window* w = Find(window);
   if (!w || !w->movieOn || !frame.bits || frame.width <= 0 || frame.height <= 0) return;
+  if (X11WindowGone(w->window)) return;
   if (!w->movie || w->movieWidth != frame.width || w->movieHeight != frame.height) {
     if (w->movie) SDL_DestroyTexture(w->movie);
     w->movie = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,

@@ -128,8 +128,42 @@ void WatchX11Window(SDL_Window* window, void (*onEnd)()) {
   gWatched.push_back(Watched{window, xwindow, false});
 }
 
+namespace {
+std::vector<Watched>::iterator WatchedOf(SDL_Window* window) {
+  return std::find_if(gWatched.begin(), gWatched.end(), [&](const Watched& x) { return x.window == window; });
+}
+
+struct DestroySearch {
+  ::Window native;
+  bool found;
+};
+// Matches nothing: notes whether the queue holds the destruction of the window searched for.
+Bool NoteDestroyed(Display*, XEvent* event, XPointer arg) {
+  auto* search = reinterpret_cast<DestroySearch*>(arg);
+  if (event->type == DestroyNotify && event->xdestroywindow.window == search->native) search->found = true;
+  return False;
+}
+}  // namespace
+
+bool X11WindowGone(SDL_Window* window) {
+  auto w = WatchedOf(window);
+  if (w == gWatched.end()) return false;
+  if (!w->gone) {
+    // Reads what the server has sent without blocking and looks through the queue, leaving it
+    // as it was: the end of the connection, or the window's destruction, shows here.
+    XEvent unused;
+    DestroySearch search{w->native, false};
+    XCheckIfEvent(gWatchedDisplay, &unused, NoteDestroyed, reinterpret_cast<XPointer>(&search));
+    if (search.found && !w->gone) {
+      w->gone = true;
+      if (gOnEnd) gOnEnd();
+    }
+  }
+  return w->gone;
+}
+
 void BeforeX11WindowDestroy(SDL_Window* window) {
-  auto w = std::find_if(gWatched.begin(), gWatched.end(), [&](const Watched& x) { return x.window == window; });
+  auto w = WatchedOf(window);
   if (w == gWatched.end() || !w->gone) return;
   // Hiding a window waits for its unmap notice, which a destroyed window never sends; the wait
   // finds this one in the queue.
@@ -141,11 +175,19 @@ void BeforeX11WindowDestroy(SDL_Window* window) {
   XPutBackEvent(gWatchedDisplay, &unmapped);
 }
 
+void AfterX11WindowDestroy(SDL_Window* window) {
+  // Its errors are still ours, but the SDL window may be made anew at the same address.
+  auto w = WatchedOf(window);
+  if (w != gWatched.end()) w->window = nullptr;
+}
+
 #else
 
 bool X11LacksFullScreenManager(SDL_Window*) { return false; }
 void WatchX11Window(SDL_Window*, void (*)()) {}
+bool X11WindowGone(SDL_Window*) { return false; }
 void BeforeX11WindowDestroy(SDL_Window*) {}
+void AfterX11WindowDestroy(SDL_Window*) {}
 
 #endif
 

@@ -15,8 +15,13 @@ bool X11LacksFullScreenManager(SDL_Window* window);
 // other resource goes to the handler that was there before (SDL's). A window stays watched after
 // its destruction, whose errors arrive later (X ids are not handed out twice).
 void WatchX11Window(SDL_Window* window, void (*onEnd)());
+// True once the window is gone: destroyed by another client, or its connection lost. A lost
+// connection is looked for first without waiting, so that drawing never starts on a dead one
+// (the software GL driver sizes its buffers from a geometry query that then fails).
+bool X11WindowGone(SDL_Window* window);
 // Readies a window for SDL_DestroyWindow when another client has destroyed it already, or its
 // connection is lost.
 void BeforeX11WindowDestroy(SDL_Window* window);
+void AfterX11WindowDestroy(SDL_Window* window);
 
 }  // namespace plat::sdl
