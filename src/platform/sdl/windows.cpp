@@ -330,13 +330,14 @@ void SdlWindows::Present(WindowHandle window) {
   bool dirty = w->dirty.w > 0 && w->dirty.h > 0;
   // Idle passes cost nothing: only a pass that drew, or a window that lost its picture, shows.
   if (!dirty && !w->repaint) return;
-  // A window gone with its display draws nothing more; the terminate request is on its way.
-  if (X11WindowGone(w->window)) return;
   if (dirty) {
     const uint32_t* first = &w->pixels[static_cast<size_t>(w->dirty.y) * static_cast<size_t>(w->width) +
                                        static_cast<size_t>(w->dirty.x)];
     SDL_UpdateTexture(w->texture, &w->dirty, first, w->width * 4);
   }
+  // A window gone with its display draws nothing more; the terminate request is on its way.
+  // Asked last, just before the driver queries the window as it draws.
+  if (X11WindowGone(w->window)) return;
   SDL_RenderClear(w->renderer);
   if (w->movieOn && w->movieShown && w->movie) {
     // Movie frames are uploaded bottom-up as they come and turned upright here.
@@ -362,7 +363,6 @@ void SdlWindows::SetMovieOverlay(WindowHandle window, bool on) {
 void SdlWindows::ShowMovieFrame(WindowHandle window, const ImageView& frame) {
   Window* w = Find(window);
   if (!w || !w->movieOn || !frame.bits || frame.width <= 0 || frame.height <= 0) return;
-  if (X11WindowGone(w->window)) return;
   if (!w->movie || w->movieWidth != frame.width || w->movieHeight != frame.height) {
     if (w->movie) SDL_DestroyTexture(w->movie);
     w->movie = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
