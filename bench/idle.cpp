@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   std::printf("blit alone (BGR24 to the framebuffer): %.3f ms = %.1f x memcpy\n", blit * 1000.0,
               blit / memcpyTime);
 
-  // What every present asks first: whether the connection was lost or the window destroyed.
+  // What every present asks before it draws: whether the connection was lost or the window destroyed.
   constexpr int kChecks = 20000;
   SDL_Window* native = platform.windows.Native(w);
   double g0 = Now();

@@ -15,13 +15,14 @@ bool X11LacksFullScreenManager(SDL_Window* window);
 // other resource goes to the handler that was there before (SDL's). A window stays watched after
 // its destruction, whose errors arrive later (X ids are not handed out twice).
 void WatchX11Window(SDL_Window* window, void (*onEnd)());
-// True once the window is gone: destroyed by another client, or its connection lost. A lost
-// connection is looked for first without waiting, so that drawing never starts on a dead one
-// (the software GL driver sizes its buffers from a geometry query that then fails).
+// True once the window is gone: destroyed by another client, or its connection lost. What the
+// server has sent is read first without waiting, so that drawing never starts on a gone window
+// (the software GL driver sizes its buffers from a geometry query that would then fail).
 bool X11WindowGone(SDL_Window* window);
 // Readies a window for SDL_DestroyWindow when another client has destroyed it already, or its
 // connection is lost.
 void BeforeX11WindowDestroy(SDL_Window* window);
+// Forgets the SDL window, whose address a later window may take; its X errors stay watched.
 void AfterX11WindowDestroy(SDL_Window* window);
 
 }  // namespace plat::sdl
