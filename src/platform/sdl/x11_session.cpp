@@ -35,17 +35,33 @@ bool X11Of(SDL_Window* window, Display*& display, ::Window& xwindow) {
   return display != nullptr;
 }
 
-int OnXError(Display* display, XErrorEvent* error) {
-  auto ours = std::find_if(gWatched.begin(), gWatched.end(),
-                           [&](const Watched& w) { return w.native == error->resourceid; });
-  const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
-  if (display == gWatchedDisplay && ours != gWatched.end() && gone) {
-    // Our window was destroyed under us: the program ends through its normal shutdown.
+// Our window was destroyed under us: the program ends through its normal shutdown. False when
+// `native` is none of ours.
+bool MarkGone(::Window native) {
+  auto ours = std::find_if(gWatched.begin(), gWatched.end(), [&](const Watched& w) { return w.native == native; });
+  if (ours == gWatched.end()) return false;
+  if (!ours->gone) {
     ours->gone = true;
     if (gOnEnd) gOnEnd();
-    return 0;
   }
+  return true;
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (display == gWatchedDisplay && gone && MarkGone(error->resourceid)) return 0;
   return gPreviousHandler ? gPreviousHandler(display, error) : 0;
+}
+
+// SDL takes its windows' events off Xlib's queue and passes a destruction by; each X event comes
+// through here on its way, and none goes on to the game's queue.
+int OnSdlEvent(void*, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT) return 1;
+  const SDL_SysWMmsg* message = event->syswm.msg;
+  if (message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == DestroyNotify) {
+    MarkGone(message->msg.x11.event.xdestroywindow.window);
+  }
+  return 0;
 }
 
 void OnConnectionLost(Display*, void*) {
@@ -124,6 +140,8 @@ void WatchX11Window(SDL_Window* window, void (*onEnd)()) {
     gPreviousHandler = XSetErrorHandler(OnXError);
     XSetIOErrorExitHandler(display, OnConnectionLost, nullptr);
     XSetIOErrorHandler(OnIOError);
+    SDL_SetEventFilter(OnSdlEvent, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   gWatched.push_back(Watched{window, xwindow, false});
 }
@@ -154,10 +172,7 @@ bool X11WindowGone(SDL_Window* window) {
     XEvent unused;
     DestroySearch search{w->native, false};
     XCheckIfEvent(gWatchedDisplay, &unused, NoteDestroyed, reinterpret_cast<XPointer>(&search));
-    if (search.found && !w->gone) {
-      w->gone = true;
-      if (gOnEnd) gOnEnd();
-    }
+    if (search.found) MarkGone(w->native);
   }
   return w->gone;
 }

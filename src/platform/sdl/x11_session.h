@@ -11,7 +11,8 @@ namespace plat::sdl {
 bool X11LacksFullScreenManager(SDL_Window* window);
 
 // Installs the error and exit handlers on the display of the first window that passes by (once
-// per display connection); `onEnd` is called instead of ending the process. An error on any
+// per display connection), and SDL's event filter, which sees a window's destruction notice that
+// SDL itself passes by; `onEnd` is called instead of ending the process. An error on any
 // other resource goes to the handler that was there before (SDL's). A window stays watched after
 // its destruction, whose errors arrive later (X ids are not handed out twice).
 void WatchX11Window(SDL_Window* window, void (*onEnd)());
