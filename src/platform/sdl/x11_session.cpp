@@ -64,6 +64,21 @@ int OnSdlEvent(void*, SDL_Event* event) {
   return 0;
 }
 
+std::vector<Watched>::iterator WatchedOf(SDL_Window* window) {
+  return std::find_if(gWatched.begin(), gWatched.end(), [&](const Watched& x) { return x.window == window; });
+}
+
+struct DestroySearch {
+  ::Window native;
+  bool found;
+};
+// Matches nothing: notes whether the queue holds the destruction of the window searched for.
+Bool NoteDestroyed(Display*, XEvent* event, XPointer arg) {
+  auto* search = reinterpret_cast<DestroySearch*>(arg);
+  if (event->type == DestroyNotify && event->xdestroywindow.window == search->native) search->found = true;
+  return False;
+}
+
 void OnConnectionLost(Display*, void*) {
   // Returning leaves the connection dead: Xlib calls on it return at once from now on, and no
   // window of it will send anything again.
@@ -145,23 +160,6 @@ void WatchX11Window(SDL_Window* window, void (*onEnd)()) {
   }
   gWatched.push_back(Watched{window, xwindow, false});
 }
-
-namespace {
-std::vector<Watched>::iterator WatchedOf(SDL_Window* window) {
-  return std::find_if(gWatched.begin(), gWatched.end(), [&](const Watched& x) { return x.window == window; });
-}
-
-struct DestroySearch {
-  ::Window native;
-  bool found;
-};
-// Matches nothing: notes whether the queue holds the destruction of the window searched for.
-Bool NoteDestroyed(Display*, XEvent* event, XPointer arg) {
-  auto* search = reinterpret_cast<DestroySearch*>(arg);
-  if (event->type == DestroyNotify && event->xdestroywindow.window == search->native) search->found = true;
-  return False;
-}
-}  // namespace
 
 bool X11WindowGone(SDL_Window* window) {
   auto w = WatchedOf(window);
