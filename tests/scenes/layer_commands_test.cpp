@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -139,6 +142,104 @@ TEST_F(LayerCommandTest, SourceRectangleTakesTheImageSizeForNegativeSides) {
     EXPECT_EQ(Layer(0).sourceY, 6);
     EXPECT_EQ(Layer(0).width, cases[i].expectW) << i;
     EXPECT_EQ(Layer(0).height, cases[i].expectH) << i;
+  }
+}
+
+// The byte arithmetic of the blends, as a layer is drawn over what lies under it.
+int32_t Shift(int32_t s, int32_t delta) { return std::clamp(s + delta, 0, 255); }
+int32_t Mix(int32_t s, int32_t d, int32_t m) {
+  return s + static_cast<int32_t>(std::floor((d - s) * m / 256.0));
+}
+
+TEST_F(LayerCommandTest, TheBlendOfALayerDrawsItOverTheSceneByItsFormula) {
+  constexpr int32_t kMask = 100;  // the grey of chip 0
+  struct Case {
+    int32_t mode, parameter, chip;
+    std::function<int32_t(int32_t s, int32_t d)> formula;  // one byte of the layer over the scene
+  };
+  const Case cases[] = {
+      {0, 40, -1, [](int32_t s, int32_t) { return Shift(s, 40); }},
+      {0, -300, -1, [](int32_t s, int32_t) { return Shift(s, -300); }},
+      {0, 40, 0, [](int32_t s, int32_t d) { return Mix(Shift(s, 40), d, kMask); }},
+      {1, 200, 0, [](int32_t s, int32_t d) { return Mix(s, d, std::clamp(kMask + 255 - 200, 0, 255)); }},
+      {-1, 7, 0, [](int32_t s, int32_t d) { return Mix(s, d, kMask); }},
+      {1, 200, -1, [](int32_t, int32_t d) { return d; }},  // a rule without a chip draws nothing
+      {2, 0, -1, [](int32_t, int32_t d) { return d; }},
+  };
+  Png("GREY", 100, 80, kMask, kMask, kMask);
+  std::vector<Stage> stages{[](Assembler& a) {
+    a.Call(16, {Int(2)}).Pop().Call(17, {Int(1)}).Pop().Call(19, {Int(0), Text("GREY")}).Pop();
+    a.Call(18, {Int(1), Text("BG")}).Pop().Call(20, {Int(1), Int(1)}).Pop();
+    a.Call(22, {Int(1), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+    a.Call(18, {Int(0), Text("CHR")}).Pop().Call(20, {Int(0), Int(1)}).Pop();
+    a.Call(21, {Int(0), Int(50), Int(60)}).Pop();
+    a.Call(22, {Int(0), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+  }};
+  for (const Case& c : cases) {
+    stages.push_back([c](Assembler& a) {
+      a.Call(23, {Int(0), Int(c.chip)}).Pop().Call(24, {Int(0), Int(c.mode), Int(c.parameter)}).Pop();
+      ShowAtOnce(a);
+    });
+  }
+  Start(stages);
+  Reach(1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Reach(static_cast<int32_t>(i) + 2);
+    Bgr expected;
+    for (size_t b = 0; b < 3; ++b) expected[b] = static_cast<uint8_t>(cases[i].formula(green[b], red[b]));
+    EXPECT_EQ(Pixel(100, 100), expected) << "mode " << cases[i].mode << ", case " << i;
+    EXPECT_EQ(Pixel(40, 100), red) << i;
+  }
+}
+
+TEST_F(LayerCommandTest, TheViewRectangleBoundsWhatAShowDrawsOnTheScreen) {
+  Start({
+      [](Assembler& a) {
+        a.Call(16, {Int(1)}).Pop().Call(18, {Int(0), Text("BG")}).Pop().Call(20, {Int(0), Int(1)}).Pop();
+        a.Call(22, {Int(0), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+        ShowAtOnce(a);
+      },
+      [](Assembler& a) {
+        a.Call(25, {Int(100), Int(50), Int(200), Int(120)}).Pop().Call(18, {Int(0), Text("BG2")}).Pop();
+        ShowAtOnce(a);
+      },
+  });
+  Reach(1);
+  Reach(2);
+  // The new picture inside the view only; the last one stays around it.
+  for (auto [x, y] : {std::pair{100, 50}, {299, 50}, {100, 169}, {299, 169}}) EXPECT_EQ(Pixel(x, y), blue) << x << "," << y;
+  for (auto [x, y] : {std::pair{99, 100}, {300, 100}, {200, 49}, {200, 170}}) EXPECT_EQ(Pixel(x, y), red) << x << "," << y;
+}
+
+TEST_F(LayerCommandTest, TheEffectIntervalSetsTheTimeATransitionTakes) {
+  const int32_t intervals[] = {20, 50};
+  std::vector<Stage> stages{[](Assembler& a) {
+    TransitionsOn(a);
+    a.Call(16, {Int(1)}).Pop().Call(18, {Int(0), Text("BG")}).Pop().Call(20, {Int(0), Int(1)}).Pop();
+    a.Call(22, {Int(0), Int(0), Int(0), Int(-1), Int(-1)}).Pop();
+    ShowAtOnce(a);
+  }};
+  for (size_t i = 0; i < std::size(intervals); ++i) {
+    stages.push_back([ms = intervals[i], next = i % 2 == 0 ? "BG2" : "BG"](Assembler& a) {
+      a.Call(27, {Int(ms)}).Pop().Call(18, {Int(0), Text(next)}).Pop();
+      a.Call(26, {Int(0), Int(4), Bool(true), Int(3)}).Pop();  // a cross-fade of four steps
+    });
+  }
+  Start(stages);
+  Reach(1);
+  for (size_t i = 0; i < std::size(intervals); ++i) {
+    Reach(static_cast<int32_t>(i) + 2);
+    // The script runs on during the effect, so the test moves the clock until the new picture shows.
+    const Bgr next = i % 2 == 0 ? blue : red;
+    const uint32_t start = h.platform.clock.TickCount();
+    for (int pass = 0; pass < 2000 && Pixel(400, 300) != next; ++pass) {
+      h.platform.clock.Advance(1);
+      h.RunPasses(1);
+    }
+    // Four steps and the tick that finds the end, one interval apart (and a pass's millisecond).
+    const uint32_t took = h.platform.clock.TickCount() - start;
+    EXPECT_GE(took, static_cast<uint32_t>(4 * intervals[i])) << intervals[i];
+    EXPECT_LE(took, static_cast<uint32_t>(4 * intervals[i] + 8)) << intervals[i];
   }
 }
 
