@@ -207,6 +207,29 @@ TEST(Interrupt, EachCallerResumesAtItsStep) {
   }
 }
 
+// A button that fires at a page wait takes the page-wait icon off the screen before its script runs.
+TEST(Interrupt, AButtonAtAPageWaitTakesThePageWaitIconDown) {
+  InterruptTest t;
+  t.SetUp();
+  t.Png("CLEAR", 3 * 96, 32, 0, 0, 0);  // a mask of 0: the icon's frame shows whole
+  t.Start({InterruptTest::Scene(), [](Assembler& a) {
+             a.Call(17, {Int(1)}).Pop().Call(19, {Int(0), Text("CLEAR")}).Pop().Call(23, {Int(0), Int(0)}).Pop();
+             a.Call(90, {Int(0), Int(0), Int(300), Int(300), Int(0), Int(0), Int(8), Int(8), Int(1), Int(10)}).Pop();
+             a.Call(89, {Int(0), Int(1)}).Pop();
+             PageWait(a);
+           }});
+  t.Reach(1);
+  gScript->intVars[1] = 1;
+  t.WaitFor(44, 2);  // the page wait
+  const Bgr icon = t.Rgb(0, 0, 200), scene = t.Rgb(10, 20, 30);
+  t.h.RunUntil([&] { return t.Pixel(303, 303) == icon; }, 100);
+  t.h.platform.input.Press(kKeyA);
+  t.Pass();
+  t.h.platform.input.Release(kKeyA);  // the button fires on the release
+  t.h.RunUntil([] { return InterruptTest::ScriptName() == "MENU"; }, 10);
+  EXPECT_EQ(t.Pixel(303, 303), scene);
+}
+
 TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
   InterruptTest t;
   t.SetUp();

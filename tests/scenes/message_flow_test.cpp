@@ -14,6 +14,7 @@
 #include "graphics/msg_box.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "scenes/backlog.h"
 #include "scene_game.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -192,15 +193,22 @@ TEST(MessageFlow, ANormalPageCharacterByCharacterThenThePageWaitAndTheAdvance) {
   EXPECT_EQ(gSystemState.settings.voicedMsgBox, -1);
 }
 
-TEST(MessageFlow, AClickOrAWheelDownDuringACharacterWaitFlushesThePage) {
-  for (bool wheel : {false, true}) {
-    SCOPED_TRACE(wheel ? "wheel" : "click");
+// The rest of the page at once on a click, a wheel down, or Ctrl pressed during the message's
+// character wait when the message was read before.
+TEST(MessageFlow, AClickAWheelDownOrCtrlDuringACharacterWaitFlushesThePage) {
+  enum Trigger { kClick, kWheel, kCtrl };
+  for (Trigger trigger : {kClick, kWheel, kCtrl}) {
+    SCOPED_TRACE(trigger == kClick ? "click" : trigger == kWheel ? "wheel" : "ctrl");
     FlowGame g;
     g.Start({FlowGame::Message("ABCDEFG\x02" "HI")});
+    if (trigger == kCtrl) g.ReadMark() = 1;
     g.RunToStep(kMessageFlowWaitChar);
     EXPECT_EQ(g.Box().drawnCount, 1);
-    if (wheel) {
+    if (trigger == kWheel) {
       g.h.platform.input.TurnWheel(-120);
+      g.Pass();
+    } else if (trigger == kCtrl) {
+      g.h.platform.input.Press(plat::key::kLeftControl);
       g.Pass();
     } else {
       g.Click();
@@ -208,6 +216,7 @@ TEST(MessageFlow, AClickOrAWheelDownDuringACharacterWaitFlushesThePage) {
     EXPECT_EQ(g.Step(), kMessageFlowWaitClick);
     EXPECT_EQ(g.Box().drawnCount, 7);
     EXPECT_EQ(g.Shot(), FlowGame::Reference("ABCDEFG"));
+    g.h.platform.input.Release(plat::key::kLeftControl);
     g.Click();
     g.RunToEnd();
     EXPECT_EQ(g.Shot(), FlowGame::Reference("ABCDEFGHI"));
@@ -360,18 +369,20 @@ TEST(MessageFlow, HideAndUnhideAtAPageWait) {
   }
 }
 
-// A full page turns without a wait, and so does a new-line code on the last line.
+// A full page turns without a wait, and so does a new-line code on the last line; the turned page
+// goes to the backlog either way.
 TEST(MessageFlow, PageOverflow) {
   struct Case {
     const char* name;
     std::string text;
     std::string lastPage;
     int32_t drawn;
+    std::string turnedPage;  // the backlog's one entry
   };
   const Case cases[] = {
-      {"full page", std::string(40, 'A'), std::string(10, 'A'), 40},
-      {"new line on the last line", "AB\x01" "CD\x01" "EF", "EF", 6},
-      {"new-page code", "AB\x03" "CD", "CD", 2},
+      {"full page", std::string(40, 'A'), std::string(10, 'A'), 40, std::string(30, 'A')},
+      {"new line on the last line", "AB\x01" "CD\x01" "EF", "EF", 6, "AB\x01" "CD\x01"},
+      {"new-page code", "AB\x03" "CD", "CD", 2, "AB\x03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,6 +393,8 @@ TEST(MessageFlow, PageOverflow) {
     EXPECT_EQ(g.Shot(), FlowGame::Reference(c.lastPage));  // the scene under the turned page
     EXPECT_EQ(g.Box().drawnCount, c.drawn);
     EXPECT_EQ(g.ReadMark(), 1);
+    ASSERT_EQ(gBackLog.Count(), 1);
+    EXPECT_EQ(std::string(gBackLog.GetAt(0)->text), c.turnedPage);
   }
 }
 
