@@ -565,4 +565,36 @@ TEST_F(MapSoundTest, HoverAndClickSoundsAndTheFadeOfTheHoverChannel) {
   EXPECT_EQ(gNormalClickableMap.imageLayer, kImageLayer);
 }
 
+// A map saved with the game hovers and clicks with its sounds after the load, which takes them up
+// again without playing them.
+TEST_F(MapSoundTest, ALoadedMapHoversAndClicksWithItsSounds) {
+  constexpr int32_t kSaves = 3;  // a persistent int: the save below runs again after the load
+  Start({[](Assembler& a) {
+           Channels(a);
+           Scene(MapOperands(kRow, false, 0, "HOVER", 1, "CLICK"), false)(a);
+           a.Call(95, {Int(1)}).Pop();
+           a.PushRef(kKindPersistentInt, kSaves).Increment().Pop();
+         },
+         [](Assembler& a) {
+           a.PushValue(kKindPersistentInt, kSaves).Push(Int(1)).Compare(0).JumpIfFalse("loaded");
+           a.Call(96, {Int(1)}).Pop();
+           a.Label("loaded");
+         },
+         Choose(false)});
+  Reach(1);
+  gScript->intVars[1] = 1;
+  h.RunUntil([] { return gScript->persistentInts[kSaves] == 2 && gScript->intVars[0] == 1; });
+  Reach(2);
+  EXPECT_EQ(Boxes(), 0u);
+  EXPECT_FALSE(Playing(0));
+  EnterChoice(3);
+  Move(100, 100);
+  EXPECT_TRUE(Playing(0));
+  EXPECT_FALSE(Playing(1));
+  TapButton(0);
+  EXPECT_TRUE(Playing(1));
+  h.RunUntil([] { return gScript->intVars[0] == 3; }, 20);
+  EXPECT_EQ(Result(), 0);
+}
+
 }  // namespace
