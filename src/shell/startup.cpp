@@ -46,6 +46,7 @@ constexpr const char* kWindowClass = "CRVN";
 const char* const kDefaultPacks[3] = {"crvnbody1", "crvnbody2", "crvnbody3"};
 
 std::vector<std::string>* gTrace = nullptr;
+int gFailingSurface = -1;
 
 void Trace(const char* what) {
   if (gTrace) gTrace->push_back(what);
@@ -104,8 +105,9 @@ bool CreateScenes() {
   Trace("gRClickScene");
   TDIBSurface** surfaces[] = {&gScreen, &gWorkSurface, &gOldScreen, &gCleanSurface, &gThumbnailSurface};
   for (TDIBSurface** s : surfaces) *s = new TDIBSurface;
+  int index = 0;
   for (TDIBSurface* s : {gScreen, gWorkSurface, gOldScreen, gCleanSurface}) {
-    if (!s->Create(gSystemState.screenWidth, gSystemState.screenHeight, 24)) {
+    if (index++ == gFailingSurface || !s->Create(gSystemState.screenWidth, gSystemState.screenHeight, 24)) {
       return Fail(SJ("画面サーフェス生成に失敗"));
     }
   }
@@ -119,6 +121,8 @@ bool CreateScenes() {
 }  // namespace
 
 void SetLifecycleTrace(std::vector<std::string>* trace) { gTrace = trace; }
+
+void SetFailingScreenSurface(int index) { gFailingSurface = index; }
 
 bool InitSystem() {
   InstallImageReaders();

@@ -25,3 +25,6 @@ void RunMainLoop();
 
 // Tests record the creations and releases of start-up and shutdown here, in order.
 void SetLifecycleTrace(std::vector<std::string>* trace);
+// Tests make the creation of one screen image fail: its index (0 to 3, in the order start-up
+// makes them), or -1 for none.
+void SetFailingScreenSurface(int index);

@@ -87,6 +87,7 @@ TEST(Startup, FailuresShowTheirBoxesAndExitOne) {
       {"window class", [](ProgramRun& r) { r.h.platform.windows.FailNextRegistration(); },
        {"WindowClassレジストに失敗"}},
       {"window", [](ProgramRun& r) { r.h.platform.windows.FailNextCreation(); }, {"Window生成に失敗"}},
+      {"screen image", [](ProgramRun& r) { r.h.FailScreenSurface(2); }, {"画面サーフェス生成に失敗"}},
       {"processor", [](ProgramRun&) { SetProcessorCheck([] { return false; }); },
        {"MMX機能が搭載されていません。起動を中止します"}},
       {"named pack missing",

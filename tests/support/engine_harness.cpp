@@ -14,7 +14,12 @@ EngineHarness::EngineHarness() {
   folder_.UseAsProgramFolder("corvane");
 }
 
-EngineHarness::~EngineHarness() { Shutdown(); }
+EngineHarness::~EngineHarness() {
+  Shutdown();
+  SetFailingScreenSurface(-1);
+}
+
+void EngineHarness::FailScreenSurface(int index) { SetFailingScreenSurface(index); }
 
 void EngineHarness::Qsi(const qsb::QsiSpec& spec) {
   std::vector<uint8_t> image = qsb::BuildQsi(spec);

@@ -51,6 +51,10 @@ class EngineHarness {
   // start succeeded), then releases it; the destructor calls it when needed.
   void Shutdown();
 
+  // Makes start-up fail to create screen image `index` (0 to 3) from the next start on, until the
+  // harness ends.
+  void FailScreenSurface(int index);
+
   // Texts of the boxes shown so far, in UTF-8.
   std::vector<std::string> BoxTexts() const;
   // The main window's title in UTF-8; empty without a window.
