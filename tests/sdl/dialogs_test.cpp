@@ -70,13 +70,20 @@ TEST_F(SdlTest, BoxesOfferTheirButtonsAndMapTheAnswers) {
 }
 
 TEST_F(SdlTest, BoxThatCannotBeShownCountsAsNoAndIsStillLogged) {
-  // No desktop to show a box on.
+  // No desktop to show a box on, and no helper program that SDL could start for one instead
+  // (zenity, where installed): its complaints would land in the standard error compared here.
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
+  char noHelpers[] = "/tmp/no_box_helpers_XXXXXX";
+  ASSERT_NE(::mkdtemp(noHelpers), nullptr);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", noHelpers, 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(plat::dialogs().MessageBox(plat::kNoWindow, "q", "c", BoxButtons::kYesNo), BoxAnswer::kNo);
   EXPECT_EQ(plat::dialogs().MessageBox(plat::kNoWindow, "m", "error", BoxButtons::kOk), BoxAnswer::kOk);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[c] q\n[error] m\n");
+  ::setenv("PATH", path.c_str(), 1);
+  ::rmdir(noHelpers);
 }
 
 TEST(SdlShell, AddressesForFilesAndLinks) {
