@@ -262,6 +262,20 @@ TEST_F(BackLogViewerTest, UpAndWheelUpReachTheOldestPageDownAndWheelDownComeBack
   h.RunUntil([this] { return Closed(); }, 20);
 }
 
+TEST_F(BackLogViewerTest, InSkipModeTheKeysAndTheWheelStillReachTheViewer) {
+  StartGame();
+  for (int32_t window : {1, 1, 1}) AddPage(window, "page");
+  gSystemState.settings.skipMode = 1;  // the driver reads the input before the viewer does
+  ASSERT_TRUE(Open());
+  Tap(plat::key::kUp);
+  EXPECT_EQ(gBackLogScroll, 1);
+  Wheel(-120);
+  EXPECT_EQ(gBackLogScroll, 0);
+  Wheel(-120);
+  h.RunUntil([this] { return Closed(); }, 20);
+  EXPECT_EQ(gSystemState.settings.skipMode, 1);
+}
+
 TEST_F(BackLogViewerTest, ScriptsScrollTheOpenViewer) {
   StartGame();
   for (int32_t window : {1, 1, 1}) AddPage(window, "page");
