@@ -17,6 +17,7 @@ using qsb::Text;
 constexpr int32_t kDisplayWindow = 1;
 constexpr int32_t kIconSize = 24;
 constexpr int32_t kClickTime = 4000;  // milliseconds in which a click opens the viewer
+constexpr int32_t kViewerOpenVar = 14;  // int variable: 1 while the viewer is open
 
 // An image of w x h filled with one grey or colour, then painted by `paint`; saved as PNG.
 bool SaveImage(const std::string& path, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b,
@@ -63,6 +64,16 @@ bool WriteBackLogImages(const std::string& folder) {
                    });
 }
 
+void OpenBackLog(Assembler& a) {
+  a.PushValue(kKindIntVar, kViewerOpenVar).JumpIfFalse("open backlog");
+  a.Call(83, {}).Pop().Jump("backlog done");
+  a.Label("open backlog");
+  a.PushRef(kKindIntVar, kViewerOpenVar).Push(Int(1)).Assign().Pop();
+  a.Call(82, {}).Pop();
+  a.PushRef(kKindIntVar, kViewerOpenVar).Push(Int(0)).Assign().Pop();
+  a.Label("backlog done");
+}
+
 void StartFirstPage(Assembler& a) {
   a.Push(Int(0)).Push(Text("\x03")).Push(Int(2)).Push(Int(0)).HostCommand(44).Pop();
 }
@@ -104,6 +115,6 @@ void OfferBackLog(Assembler& a, int32_t firstLayer, int32_t firstChip, int32_t v
       .HostCommand(44)
       .Pop();
   a.Call(15, {Int(kClickTime)}).JumpIfFalse("no backlog");
-  a.Call(82, {}).Pop();
+  OpenBackLog(a);
   a.Label("no backlog");
 }

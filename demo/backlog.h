@@ -9,6 +9,10 @@
 // The dimming layer, its mask and the replay icon's two looks with their mask.
 bool WriteBackLogImages(const std::string& folder);
 
+// Opens the viewer; while it is open (the LOG button, its key or the wheel pressed in it) the
+// same press shows an older page instead of opening a second viewer over the first.
+void OpenBackLog(qsb::Assembler& a);
+
 // An empty page in window 0 before the first message: the pen moves to the text area's corner,
 // where the first voice is then registered, so that its replay button sits beside its page.
 void StartFirstPage(qsb::Assembler& a);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "backlog.h"
 #include "base/message_box.h"
 #include "graphics/dib_surface.h"
 #include "slot_screen.h"
@@ -139,13 +140,19 @@ Assembler OneCommand(int32_t command, std::initializer_list<qsb::Operand> operan
   return a.Stop();
 }
 
+Assembler LogScript() {
+  Assembler a;
+  OpenBackLog(a);
+  return a.Stop();
+}
+
 }  // namespace
 
 bool WriteSystemButtonAssets(const std::string& folder) {
   return WriteLooks(folder + "SYSBTN.PNG", {"LOG", "SKIP", "AUTO", "MENU"}, kButtonW, kButtonH, 2) &&
          WriteLooks(folder + "RCMENU.PNG", {"BACK", "SKIP", "AUTO", "SAVE", "LOAD", "TITLE"}, kItemW, kItemH, 3) &&
          WritePanel(folder + "RCPANEL.PNG") && WriteScript(folder + "RCLICK.QSB", MenuScript()) &&
-         WriteScript(folder + "BTNLOG.QSB", OneCommand(82, {})) &&
+         WriteScript(folder + "BTNLOG.QSB", LogScript()) &&
          WriteScript(folder + "BTNSKIP.QSB", OneCommand(76, {})) &&
          WriteScript(folder + "BTNAUTO.QSB", OneCommand(121, {})) &&
          WriteScript(folder + "BTNMENU.QSB", OneCommand(102, {Int(1)}));

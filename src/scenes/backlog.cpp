@@ -1,5 +1,6 @@
 #include "scenes/backlog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -123,6 +124,11 @@ constexpr int32_t kStepProcess = 1;
 constexpr int32_t kStepClose = 2;
 constexpr int kMouseXWord = 2;
 constexpr int kMouseYWord = 3;
+// Set in the state that a system button saves: the page is drawn again when the button's script
+// returns, since that script (a menu, another viewer) may have drawn over it.
+constexpr int kRedrawOnResumeWord = 4;
+// The viewer's own mark on what it put aside at its opening (see THeldPage).
+constexpr int kHeldMarkWord = 5;
 
 TMsgBox* DisplayWindow() { return MsgBoxAt(gBackLog.displayWindow); }
 
@@ -226,8 +232,13 @@ void RedrawButton(int32_t index, bool highlighted) {
 }
 
 // What the display window held when the viewer opened, put back at its close, so that a
-// message it showed is not lost to the viewer's pages.
+// message it showed is not lost to the viewer's pages; with the scroll position of a viewer that
+// this one interrupted. A viewer opened by a system button over another one keeps its own, one
+// per depth of the saved-command stack; the mark, also kept in the viewer's step data, tells a
+// viewer that a loaded game resumed (which put nothing aside) from the one that opened there.
 struct THeldPage {
+  int32_t mark = 0;
+  int32_t scroll = 0;
   bool held = false;
   char textBuffer[TMsgBox::kTextBufferSize] = {};
   int32_t textLength = 0;
@@ -238,7 +249,14 @@ struct THeldPage {
   int32_t drawnCount = 0;
   std::unique_ptr<TDIBSurface> mask;
 };
-THeldPage gHeldPage;
+THeldPage gHeldPages[kCommandStackSize + 1];
+int32_t gLastHeldMark = 0;
+
+// The held page of the viewer that runs now.
+THeldPage& HeldPage() {
+  int32_t depth = std::clamp(gSystemState.commandStackTop + 1, 0, kCommandStackSize);
+  return gHeldPages[depth];
+}
 
 // The text and layout state of a page, from a window to the held page or back.
 template <typename From, typename To>
@@ -254,7 +272,10 @@ void CopyPageState(const From& from, To& to) {
 }
 
 void HoldPage(const TMsgBox& box) {
-  THeldPage& p = gHeldPage;
+  THeldPage& p = HeldPage();
+  p = THeldPage{};
+  p.mark = gCommand.data[kHeldMarkWord] = ++gLastHeldMark;
+  p.scroll = gBackLogScroll;
   p.held = !box.pageText.IsEmpty();
   if (!p.held) return;
   CopyPageState(box, p);
@@ -269,7 +290,7 @@ void HoldPage(const TMsgBox& box) {
 // Puts the held page back; false when nothing is held or the window's mask is not the one the
 // page was drawn into.
 bool RestorePage(TMsgBox& box) {
-  THeldPage& p = gHeldPage;
+  THeldPage& p = HeldPage();
   if (!p.held) return false;
   p.held = false;
   bool sameMask = p.mask ? box.maskImage && box.maskImage->Width() == p.mask->Width() &&
@@ -408,6 +429,10 @@ void ReplaySelected() {
 }
 
 int32_t BackLogProcess() {
+  if (gCommand.data[kRedrawOnResumeWord] != 0) {
+    gCommand.data[kRedrawOnResumeWord] = 0;
+    RenderBackLogPage();
+  }
   ReadInputIfActive();
   TBackLogVoiceButtons& buttons = gBackLog.buttons;
   int32_t candidate = HoverCandidate();
@@ -416,7 +441,9 @@ int32_t BackLogProcess() {
     RedrawButton(candidate, true);
     buttons.selected = candidate;
   }
+  gCommand.data[kRedrawOnResumeWord] = 1;  // saved with the state when a button fires
   if (ProcessSystemButton()) return 1;
+  gCommand.data[kRedrawOnResumeWord] = 0;
   if (gInput) {
     int32_t wheel = gInput->currentWheel;
     if (IsRightClickOrEscape() || (wheel < 0 && gBackLogScroll == 0)) {
@@ -434,11 +461,14 @@ int32_t BackLogProcess() {
 }
 
 int32_t BackLogClose() {
+  THeldPage& held = HeldPage();
+  bool ours = held.mark != 0 && held.mark == gCommand.data[kHeldMarkWord];
   if (TMsgBox* box = DisplayWindow()) {
     if (box->voiceChannel >= 0) ReleaseChannelSound(box->voiceChannel, false);
-    if (!RestorePage(*box)) box->OnNewPage();
+    if (!ours || !RestorePage(*box)) box->OnNewPage();
   }
-  gHeldPage = THeldPage{};
+  if (ours) gBackLogScroll = held.scroll;
+  held = THeldPage{};
   if (gScene) FreeShownImages(*gScene);
   if (gScreen && gWorkSurface) {
     gScreen->CopyFrom(*gWorkSurface);

@@ -17,6 +17,20 @@ namespace {
 
 bool gQuitRequested = false;
 
+// The input is read once in a pass: each read moves the current state to the previous one, so a
+// second read would hide from the running command the releases and the wheel movement that a
+// read of the driver's own (in skip or auto mode, or during a transition) has just taken in.
+bool gInsidePass = false;
+bool gReadInPass = false;
+
+struct TPassScope {
+  TPassScope() {
+    gInsidePass = true;
+    gReadInPass = false;
+  }
+  ~TPassScope() { gInsidePass = false; }
+};
+
 bool AnyHeld(const uint8_t* keys, size_t count, bool withWheel) {
   if (!gInput) return false;  // before the input manager exists nothing is held
   for (size_t i = 0; i < count; ++i) {
@@ -93,9 +107,11 @@ void CallRunningCommand() {
 }  // namespace
 
 void ReadInputIfActive() {
+  if (gInsidePass && gReadInPass) return;
   if (gInput && gMainWindow && gMainWindow->active) {
     gInput->UpdateKeyboard(true);
     gInput->UpdateMouse(true);
+    gReadInPass = gInsidePass;
   }
 }
 
@@ -104,6 +120,7 @@ bool QuitRequested() { return gQuitRequested; }
 void ResetFrameDriver() { gQuitRequested = false; }
 
 void RunFrame() {
+  TPassScope pass;
   if (gFrameServices.stepSoundFades) gFrameServices.stepSoundFades();
   CancelSkipAndAutoModes();
   if (gFrameServices.animateLayers) gFrameServices.animateLayers();

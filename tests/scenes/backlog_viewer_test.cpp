@@ -57,7 +57,9 @@ struct BackLogViewerTest : scene_game::SceneGameTest {
   }
 
   // Stage 1 builds the scene and the sound channels; stage 2 sets the viewer up and opens it.
-  void StartGame(int32_t backgroundChip = 0, int32_t iconLayer = 2) {
+  // With `logKey`, a system button drawn from layer 2 whose hotkey opens the viewer again from
+  // its script, as a game's LOG button does.
+  void StartGame(int32_t backgroundChip = 0, int32_t iconLayer = 2, uint8_t logKey = 0) {
     Png("BG", 800, 600, kSceneColour[2], kSceneColour[1], kSceneColour[0]);
     Png("BLBG", 600, 400, kBackgroundColour[2], kBackgroundColour[1], kBackgroundColour[0]);
     Png("BLMASK", 600, 400, kBackgroundMask, kBackgroundMask, kBackgroundMask);
@@ -69,7 +71,8 @@ struct BackLogViewerTest : scene_game::SceneGameTest {
     });
     Tone("VA", 300);
     Tone("VB", 500);
-    Start({[backgroundChip](Assembler& a) {
+    h.Script("BTNLOG", Assembler().Call(82, {}).Pop().Stop());
+    Start({[backgroundChip, logKey](Assembler& a) {
              a.Call(126, {}).Pop();
              a.Call(45, {Int(3)}).Pop();
              a.Call(65, {Int(kVoiceChannel), qsb::PersistentInt(kVolumeVar)}).Pop();
@@ -82,6 +85,13 @@ struct BackLogViewerTest : scene_game::SceneGameTest {
              a.Call(21, {Int(1), Int(kDisplayLayer.x), Int(kDisplayLayer.y)}).Pop();
              a.Call(23, {Int(1), Int(backgroundChip)}).Pop();
              a.Call(18, {Int(2), Text("ICON")}).Pop().Call(23, {Int(2), Int(1)}).Pop();
+             if (logKey != 0) {
+               a.Call(54, {Int(1)}).Pop().Call(55, {Int(2)}).Pop();
+               a.Call(58, {Int(0), Int(700), Int(560), Int(0), Int(0), Int(kIcon), Int(kIcon), Text("BTNLOG"),
+                           Int(logKey)})
+                   .Pop();
+               a.Call(56, {Int(0), Int(1)}).Pop().Call(57, {Int(0), Int(1)}).Pop();
+             }
              scene_game::ShowAtOnce(a);
            },
            [iconLayer](Assembler& a) {
@@ -250,6 +260,20 @@ TEST_F(BackLogViewerTest, UpAndWheelUpReachTheOldestPageDownAndWheelDownComeBack
   EXPECT_TRUE(ViewerWaits());
   Wheel(-120);  // on the newest page the wheel closes
   h.RunUntil([this] { return Closed(); }, 20);
+}
+
+TEST_F(BackLogViewerTest, InSkipModeTheKeysAndTheWheelStillReachTheViewer) {
+  StartGame();
+  for (int32_t window : {1, 1, 1}) AddPage(window, "page");
+  gSystemState.settings.skipMode = 1;  // the driver reads the input before the viewer does
+  ASSERT_TRUE(Open());
+  Tap(plat::key::kUp);
+  EXPECT_EQ(gBackLogScroll, 1);
+  Wheel(-120);
+  EXPECT_EQ(gBackLogScroll, 0);
+  Wheel(-120);
+  h.RunUntil([this] { return Closed(); }, 20);
+  EXPECT_EQ(gSystemState.settings.skipMode, 1);
 }
 
 TEST_F(BackLogViewerTest, ScriptsScrollTheOpenViewer) {
@@ -436,6 +460,49 @@ TEST_F(BackLogViewerTest, APageInTheDisplayWindowSurvivesTheViewer) {
   box.target = gScreen;
   EXPECT_EQ(Bytes(*gScreen), Bytes(expected));
   RedrawScreen();
+  EXPECT_EQ(Bytes(*gScreen), Bytes(expected));
+}
+
+TEST_F(BackLogViewerTest, AViewerOpenedOverAnotherGivesItsPageAndTheWindowsPageBack) {
+  constexpr uint8_t kKeyL = 0x26;
+  StartGame(0, 2, kKeyL);
+  for (int i = 0; i < 5; ++i) AddPage(1, "page" + std::to_string(i));
+  TMsgBox& box = gMsgBoxes[0];
+  box.SetText("shown\x02 rest");
+  while (box.OnNextChar() != 2) {
+  }
+  std::vector<uint8_t> mask = Bytes(*box.maskImage);
+  std::string page = box.pageText.CStr();
+  ASSERT_TRUE(Open());
+  Tap(plat::key::kUp);
+  ASSERT_EQ(gBackLogScroll, 1);
+  std::vector<uint8_t> outer = Shot();
+
+  // The button's script opens a second viewer on the newest page, which a right click closes.
+  Tap(kKeyL);
+  h.RunUntil([] { return ViewerWaits() && gSystemState.commandStackTop == 0; }, 20);
+  EXPECT_EQ(gBackLogScroll, 0);
+  Tap(plat::key::kUp);
+  Click(1);
+  h.RunUntil([] { return ViewerWaits() && gSystemState.commandStackTop == -1; }, 20);
+  Pass();
+  // The first viewer shows its page again where it was, and goes on reading the input.
+  EXPECT_EQ(gBackLogScroll, 1);
+  EXPECT_EQ(Shot(), outer);
+  Tap(plat::key::kDown);
+  EXPECT_EQ(gBackLogScroll, 0);
+
+  // Its close gives the display window's message back, over the scene alone.
+  Tap(plat::key::kEscape);
+  h.RunUntil([this] { return Closed(); }, 20);
+  EXPECT_EQ(box.pageText.CStr(), page);
+  EXPECT_EQ(Bytes(*box.maskImage), mask);
+  TDIBSurface expected;
+  ASSERT_TRUE(expected.Create(800, 600, 24));
+  expected.CopyFrom(*gWorkSurface);
+  box.target = &expected;
+  box.Present(800, 600);
+  box.target = gScreen;
   EXPECT_EQ(Bytes(*gScreen), Bytes(expected));
 }
 
