@@ -462,22 +462,21 @@ int32_t TQSBMachine::Run() {
           QSB_POP(r);
           index = WrapAdd(index, r.value);
         }
-        // A reference carries any index: whoever uses it checks it against its table.
-        if (!value) {
+        // kind / 2 is the table's number.
+        const auto table = static_cast<TQSBTable>(kind / 2);
+        // A reference carries any index: whoever uses it checks it against its table. A string
+        // pushed by value is its reference too, since the push reads nothing.
+        if (!value || table == kTableStringVars || table == kTableStringConsts) {
           QSB_PUSH(kValIntVarRef + kind / 2, index);
           break;
         }
-        // kind / 2 is the table's number.
-        const auto table = static_cast<TQSBTable>(kind / 2);
         if (Outside(index, counts[static_cast<size_t>(table)])) QSB_FAIL(kErrPushValueIndex);
         const auto i = static_cast<size_t>(index);
         switch (table) {
           case kTableIntVars: QSB_PUSH(kValInt, intVars[i]); break;
           case kTableFlags: QSB_PUSH(kValBool, flags[i]); break;
-          case kTableStringVars: QSB_PUSH(kValStringVarRef, index); break;
           case kTableIntConsts: QSB_PUSH(kValInt, intConsts[i]); break;
           case kTableByteConsts: QSB_PUSH(kValBool, byteConsts[i]); break;
-          case kTableStringConsts: QSB_PUSH(kValStringConstRef, index); break;
           default: QSB_PUSH(kValInt, persistentInts[i]); break;
         }
         break;

@@ -81,8 +81,9 @@ int32_t CreateDSB() {
 int32_t SetDSBPack() {
   int32_t pack = PopInt();
   int32_t channel = PopInt();
-  TSoundChannelInfo* info = gSoundChannels.Info(channel);
-  if (info && (pack == -1 || gSoundPacks.Pack(pack))) info->pack = pack;
+  // Stored as given: the packs may be made after the binding, and the lookup passes over an
+  // index that names no valid pack.
+  if (TSoundChannelInfo* info = gSoundChannels.Info(channel)) info->pack = pack;
   return FinishCommand();
 }
 

@@ -105,6 +105,86 @@ TEST_F(PathsTest, NamesStayInsideTheProgramFolder) {
   EXPECT_FALSE(plat::ResolvePath("secret.txt", plat::PathUse::kReadFile, native));
 }
 
+// Windows reads a run of separators as one wherever it stands below the root; roots, drives and
+// climbs stay outside.
+TEST_F(PathsTest, RunsOfSeparatorsReadAsOne) {
+  dir_.Write("INIT.QSB", "a");
+  dir_.Write("grp/sub/BG.PNG", "b");
+  dir_.Write("\xE8\xA1\xA8/A.PNG", "c");  // 表, whose Shift-JIS trail byte is 0x5C
+  const std::pair<const char*, const char*> reads[] = {
+      {"\\INIT.QSB", "INIT.QSB"},
+      {"\\\\init.qsb", "INIT.QSB"},
+      {"/\\INIT.QSB", "INIT.QSB"},
+      {"grp\\\\sub\\BG.PNG", "grp/sub/BG.PNG"},
+      {"grp\\sub\\\\\\BG.PNG", "grp/sub/BG.PNG"},
+      {"\\\\grp//\\sub\\\\BG.PNG", "grp/sub/BG.PNG"},
+      {"grp\\\\.\\\\sub\\BG.PNG", "grp/sub/BG.PNG"},
+      {"grp\\sub\\\\..\\\\..\\INIT.QSB", "INIT.QSB"},
+      {"\x95\x5C\\\\A.PNG", "\xE8\xA1\xA8/A.PNG"},
+      {"\x95\x5C\\\\\\a.png", "\xE8\xA1\xA8/A.PNG"},
+      {"INIT.QSB\\\\", "-"},  // a folder's name, not a file's
+      {"grp\\\\sub\\\\\\", "-"},
+      {"\\\\..\\INIT.QSB", "-"},  // climbs out
+      {"grp\\\\..\\\\..\\\\INIT.QSB", "-"},
+      {"\\\\C:\\INIT.QSB", "-"},  // a drive
+      {"grp\\\\C:INIT.QSB", "-"},
+  };
+  for (const auto& [name, expected] : reads) EXPECT_EQ(Read(name), expected) << name;
+  EXPECT_EQ(Write("\\\\SAVE__.CRV"), "SAVE__.CRV");
+  EXPECT_EQ(Write("grp\\\\SAVE__.CRV"), "grp/SAVE__.CRV");
+  EXPECT_EQ(Write("\\\\..\\SAVE__.CRV"), "-");
+
+  std::string native;
+  auto folder = [&](const std::string& path) {
+    return plat::ResolvePath(path, plat::PathUse::kFolder, native) ? native.substr(dir_.Path().size()) : "-";
+  };
+  EXPECT_EQ(folder(folder_ + "\\"), "");  // a save folder name of a lone separator
+  EXPECT_EQ(folder(folder_ + "\\\\"), "");
+  EXPECT_EQ(folder(folder_ + "grp\\\\sub\\\\"), "grp/sub");
+  // The program folder's own separators doubled still name it; a path that starts anywhere else,
+  // a network name among them, does not.
+  std::string doubled = folder_;
+  doubled.insert(doubled.find('\\', 1), "\\");
+  EXPECT_TRUE(plat::ResolvePath(doubled + "INIT.QSB", plat::PathUse::kReadFile, native)) << doubled;
+  for (const std::string& outside : {"\\" + folder_ + "INIT.QSB", std::string("\\INIT.QSB"),
+                                   std::string("\\\\INIT.QSB"), std::string("INIT.QSB")}) {
+    EXPECT_FALSE(plat::ResolvePath(outside, plat::PathUse::kReadFile, native)) << outside;
+    EXPECT_FALSE(plat::ResolvePath(outside, plat::PathUse::kWriteFile, native)) << outside;
+  }
+}
+
+// Names stored on disk as raw code page 932 bytes, as archives unpacked without converting them
+// leave them; all of them are not UTF-8.
+TEST_F(PathsTest, RawCodePage932NamesAreFound) {
+  dir_.Write("\x94\x77\x8C\x69.PNG", "bg");                    // 背景.PNG
+  dir_.Write("\x89\xE6\x91\x9C/\x95\x5C.OGG", "sound");          // 画像/表.OGG
+  dir_.Write("\x82\x60\x82\x61.PNG", "ab");                    // full-width "AB"
+  dir_.Write("\xE8\x83\x8C\xE6\x99\xAF.BMP", "utf-8");          // 背景.BMP in UTF-8 ...
+  dir_.Write("\x94\x77\x8C\x69.BMP", "cp932");                 // ... and in code page 932
+  dir_.Write("\x94\x77\x8C\x69.bmp", "cp932 lower case");
+  dir_.Write("\x81\x20X.PNG", "neither");                       // no encoding at all
+  const std::pair<const char*, const char*> cases[] = {
+      {"\x94\x77\x8C\x69.png", "\x94\x77\x8C\x69.PNG"},
+      {"\x89\xE6\x91\x9C\\\x95\x5C.ogg", "\x89\xE6\x91\x9C/\x95\x5C.OGG"},
+      {"\x82\x81\x82\x82.png", "\x82\x60\x82\x61.PNG"},  // full-width "ab"
+      {"\x94\x77\x8C\x69.BMP", "\xE8\x83\x8C\xE6\x99\xAF.BMP"},
+      {"\x94\x77\x8C\x69.bmp", "\xE8\x83\x8C\xE6\x99\xAF.BMP"},
+      {"\x81\x20X.PNG", "-"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(Read(name), expected) << name;
+  EXPECT_EQ(Write("\x94\x77\x8C\x69.PNG"), "\x94\x77\x8C\x69.PNG");  // replaced under its own name
+
+  // A program folder named in code page 932 has its engine form in Shift-JIS.
+  dir_.Write("\x83\x51\x81\x5B\x83\x80/INIT.QSB", "init");  // ゲーム
+  plat::SetProgramLocation({dir_.Native("\x83\x51\x81\x5B\x83\x80/"), "\x8A\x4A\x8E\x6E"});  // 開始
+  std::string folder = plat::ProgramFolder();
+  EXPECT_EQ(folder.substr(folder.size() - 8), "\\\x83\x51\x81\x5B\x83\x80\\");
+  EXPECT_EQ(plat::ProgramStem(), "\x8A\x4A\x8E\x6E");
+  std::string native;
+  EXPECT_TRUE(plat::ResolvePath(folder + "init.qsb", plat::PathUse::kReadFile, native));
+  EXPECT_EQ(native, dir_.Native("\x83\x51\x81\x5B\x83\x80/INIT.QSB"));
+}
+
 TEST_F(PathsTest, ListingsFollowChanges) {
   dir_.Write("A.PNG", "a");
   EXPECT_EQ(Read("a.png"), "A.PNG");

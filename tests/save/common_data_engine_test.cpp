@@ -157,4 +157,32 @@ TEST(CommonDataEngine, TheInformationFileNamesAShiftJisSaveFolder) {
   EXPECT_FALSE(std::filesystem::exists(h.Folder().Native("sav")));
 }
 
+// An empty save folder name leaves a lone separator: the save folder is the program folder.
+TEST(CommonDataEngine, AnEmptySaveFolderNameKeepsTheDataInTheProgramFolder) {
+  EngineHarness h;
+  h.Qsi({.intVars = 1, .persistentInts = 1});
+  // Run 1 counts itself, sets v0 = 5 and saves slot 1; run 2 counts itself and loads slot 1,
+  // which resumes after the save with v0 = 5.
+  Assembler init;
+  init.PushRef(kKindPersistentInt, 0).Increment().Pop();
+  init.PushValue(kKindPersistentInt, 0).Push(Int(1)).Compare(0).JumpIfFalse("load");
+  init.PushRef(kKindIntVar, 0).Push(Int(5)).Assign().Pop();
+  init.Call(95, {Int(1)}).Pop().Call(1, {}).End();
+  init.Label("load").Call(96, {Int(1)}).Pop().Call(1, {}).End();
+  h.Script("INIT", init);
+  h.Write("corvane.INF", "SAVEDIRNAME:\"\"\r\n");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(h.Start());
+    h.RunUntilQuit(1000);
+    EXPECT_EQ(gScript->persistentInts[0], run);
+    EXPECT_EQ(gScript->intVars[0], 5);
+    h.Shutdown();
+    EXPECT_EQ(h.BoxTexts(), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_regular_file(h.Folder().Native("SAVE__.CRV")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(h.Folder().Native("SAVE01.CRV")));
+    EXPECT_FALSE(std::filesystem::exists(h.Folder().Native("sav")));
+  }
+}
+
 }  // namespace

@@ -98,6 +98,14 @@ TEST(StrayReferenceTest, EachAccessorShowsItsLetterAndTheScriptGoesOn) {
     rows.push_back({"flag as effect switch", {Int(2), FlagVar(bad), Int(2)}, 26, "e", bad});
     rows.push_back({"concat into string", {Text("a"), Text("b"), StrVar(bad)}, 116, "f", bad});
     rows.push_back({"string constant read", {StrConst(bad), Text(""), StrVar(0)}, 116, "i", bad});
+    // Strings pushed by value arrive as the same references, plain and indexed.
+    using qsb::Value;
+    rows.push_back({"concat into string by value", {Text("a"), Text("b"), Value(kKindStringVar, bad)}, 116, "f", bad});
+    rows.push_back({"concat into string by value indexed", {Text("a"), Text("b"), Int(bad - 1), Value(kKindStringVar + 1, 1)},
+                    116, "f", bad});
+    rows.push_back({"string constant read by value", {Value(kKindStringConst, bad), Text(""), StrVar(0)}, 116, "i", bad});
+    rows.push_back({"string constant read by value indexed",
+                    {Int(bad + 1), Value(kKindStringConst + 1, -1), Text(""), StrVar(0)}, 116, "i", bad});
     rows.push_back({"persistent int as effect pace", {Int(0), PersistentInt(bad), qsb::Bool(false), Int(3)},
                     26, "k", bad});
     // A message without its window reads its read mark, then sets it.

@@ -67,6 +67,7 @@ bool WaitForText(const std::string& path, const std::string& text, double second
   return true;
 }
 
+// A null `videoDriver` starts the program as from a text console: no display and no driver chosen.
 Outcome RunProgram(const std::string& gameFolder, const Beside& beside = nullptr,
                    const char* videoDriver = "offscreen", const char* audioDriver = "dummy") {
   char runtime[] = "/tmp/corvane-smoke-XXXXXX";
@@ -76,7 +77,11 @@ Outcome RunProgram(const std::string& gameFolder, const Beside& beside = nullptr
   pid_t pid = fork();
   if (pid == 0) {
     setenv("XDG_RUNTIME_DIR", runtime, 1);
-    setenv("SDL_VIDEODRIVER", videoDriver, 1);
+    if (videoDriver) {
+      setenv("SDL_VIDEODRIVER", videoDriver, 1);
+    } else {
+      for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(variable);
+    }
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
     // The disk driver's output stays in the run's own folder.
     setenv("SDL_DISKAUDIOFILE", (std::string(runtime) + "/audio.raw").c_str(), 1);
@@ -141,6 +146,38 @@ TEST(ProgramSmoke, MissingGameFolderContentsEndWithExitOne) {
   rmdir(folder);
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.stderrText.find("VOLAMEM.QSI"), std::string::npos) << o.stderrText;
+}
+
+// Every entry below `folder` with its size and modification time.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string line = entry.path().string();
+    if (entry.is_regular_file()) line += " " + std::to_string(entry.file_size());
+    line += " " + std::to_string(entry.last_write_time().time_since_epoch().count());
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Without a display SDL would pick its off-screen driver and the game would run unseen: the
+// program says why it cannot show itself, on one line, and ends before it writes anything.
+TEST(ProgramSmoke, WithoutADisplayItSaysSoAndEndsWithExitOne) {
+  char copy[] = "/tmp/corvane-nodisplay-XXXXXX";
+  ASSERT_NE(mkdtemp(copy), nullptr);
+  std::filesystem::copy(DEMO_GAME, copy, std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(std::string(copy) + "/sav");
+  const std::vector<std::string> before = Listing(copy);
+  Outcome o = RunProgram(copy, nullptr, nullptr);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_LT(o.seconds, 1.0);
+  EXPECT_EQ(std::count(o.stderrText.begin(), o.stderrText.end(), '\n'), 1) << o.stderrText;
+  EXPECT_EQ(o.stderrText.rfind("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set", 0), 0u)
+      << o.stderrText;
+  EXPECT_NE(o.stderrText.find("SDL_VIDEODRIVER"), std::string::npos) << o.stderrText;
+  EXPECT_EQ(Listing(copy), before);
+  std::filesystem::remove_all(copy);
 }
 
 #ifdef CORVANE_X11

@@ -253,7 +253,7 @@ TEST_F(SoundTest, LoadFailuresAndIndicesOutsideTheTables) {
           a.Call(131, {Int(ch), PersistentInt(1)}).Pop().Call(132, {Int(ch)}).Pop();
           a.Call(50, {Int(ch), Text("PACK")}).Pop();
         }
-        a.Call(46, {Int(0), Int(3)}).Pop();  // no pack 3
+        a.Call(46, {Int(0), Int(3)}).Pop();  // no pack 3: kept all the same
         a.Call(51, {Int(0)}).Pop();
       },
   });
@@ -267,8 +267,41 @@ TEST_F(SoundTest, LoadFailuresAndIndicesOutsideTheTables) {
   EXPECT_FALSE(gSoundChannels.Fade(0)->active);
   Reach(2);
   EXPECT_EQ(h.BoxTexts(), expected);
-  EXPECT_EQ(gSoundChannels.Info(0)->pack, -1);
+  EXPECT_EQ(gSoundChannels.Info(0)->pack, 3);
   EXPECT_EQ(gSystemState.channelCount, 1);
+}
+
+// An init script may bind its channels before it makes the packs: the binding serves once the
+// pack exists, and one that never names a valid pack leaves the channel to snd\.
+TEST_F(SoundTest, ABindingMadeBeforeThePacksServesOnceTheyExist) {
+  Tone("in/SE.WAV", 300);
+  Tone("snd/SE.WAV", 400);
+  h.Folder().MakeFolder("sound");
+  std::string pack = h.Folder().Native("sound/se");
+  std::string se = h.Folder().Native("in/SE.WAV");
+  const char* argv[] = {"crvnpack", pack.c_str(), se.c_str()};
+  std::FILE* sink = std::tmpfile();
+  ASSERT_EQ(RunPackBuilder(3, argv, sink, sink), 0);
+  std::fclose(sink);
+  h.Folder().UseAsProgramFolder("corvane");
+  Start({[](Assembler& a) {
+    a.Call(45, {Int(3)}).Pop();
+    for (int ch = 0; ch < 3; ++ch) Bind(a, ch, 0, 1);
+    a.Call(46, {Int(0), Int(0)}).Pop();  // before 49 made pack 0
+    a.Call(46, {Int(1), Int(5)}).Pop();  // a pack that is never made
+    a.Call(46, {Int(2), Int(-7)}).Pop();
+    a.Call(49, {Int(1)}).Pop();
+    a.Call(50, {Int(0), Text("sound\\se")}).Pop();
+    for (int ch = 0; ch < 3; ++ch) a.Call(48, {Int(ch), Text("SE"), Int(0)}).Pop();
+  }});
+  Persistent(0) = 100;
+  Reach(1);
+  EXPECT_TRUE(h.BoxTexts().empty()) << h.BoxTexts()[0];
+  EXPECT_EQ(Channel(0).length, 300u);
+  EXPECT_EQ(Channel(1).length, 400u);
+  EXPECT_EQ(Channel(2).length, 400u);
+  EXPECT_EQ(gSoundChannels.Info(1)->pack, 5);
+  for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(Channel(ch).GetStatus(), plat::buffer_status::kPlaying) << ch;
 }
 
 TEST_F(SoundTest, SoundPacksBuiltByThePackTool) {

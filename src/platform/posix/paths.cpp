@@ -55,8 +55,20 @@ std::string Fold(std::string_view name) {
 struct Listing {
   int64_t modified = 0;  // the folder's modification time when read
   bool settled = false;
+  // Native names by the folded UTF-8 form of their names: UTF-8 names first, then names stored as
+  // raw code page 932 bytes; each group in byte order.
   std::unordered_map<std::string, std::vector<std::string>> byFold;
 };
+
+// A native name as UTF-8: itself when it is UTF-8, else read as code page 932 (how many game
+// folders arrive: unpacked or copied without converting their names). False when it is neither.
+bool NameAsUtf8(std::string_view native, std::string& utf8) {
+  if (IsUtf8(native)) {
+    utf8 = native;
+    return true;
+  }
+  return SjisToUtf8Exactly(native, utf8);
+}
 
 struct State {
   std::mutex mutex;
@@ -114,7 +126,7 @@ void InstallLocked(State& s, const ProgramLocation& location) {
   s.location = location;
   s.location.folder = WithSlash(location.folder);
   s.engineFolder = EngineForm(s.location.folder);
-  s.engineStem = Utf8ToSjis(s.location.stem);
+  s.engineStem = EngineForm(s.location.stem);
   s.located = true;
 }
 
@@ -130,13 +142,19 @@ void ReadListing(const std::string& folder, int64_t modified, Listing& listing) 
   listing.settled = Nanoseconds(now) - modified > kSettleNanoseconds;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
+  std::string utf8;
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    listing.byFold[Fold(name)].emplace_back(name);
+    if (name == "." || name == ".." || !NameAsUtf8(name, utf8)) continue;
+    listing.byFold[Fold(utf8)].emplace_back(name);
   }
   ::closedir(dir);
-  for (auto& [fold, names] : listing.byFold) std::sort(names.begin(), names.end());
+  for (auto& [fold, names] : listing.byFold) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      bool aUtf8 = IsUtf8(a);
+      return aUtf8 != IsUtf8(b) ? aUtf8 : a < b;
+    });
+  }
 }
 
 // The entries of `folder` whose names fold like `name`, the exact spelling first.
@@ -158,19 +176,44 @@ std::vector<std::string> Candidates(State& s, const std::string& folder, const s
   }
   if (hit == listing.byFold.end()) return {};
   std::vector<std::string> names = hit->second;
+  // The exact UTF-8 spelling first; a name stored in code page 932 never passes a UTF-8 one.
   auto exact = std::find(names.begin(), names.end(), name);
   if (exact != names.end()) std::rotate(names.begin(), exact, exact + 1);
   return names;
 }
 
-// Splits the part of an engine path below the program folder into its components, resolving "."
-// and ".." lexically. False for a root, a drive, a NUL byte or a climb above the folder.
+// The path with each run of separators made one '\\', as Windows reads a doubled separator; a run
+// at the very start stays as it is, since two separators there begin a network name.
+std::string CollapseSeparators(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  size_t i = 0;
+  while (i < path.size() && (path[i] == '\\' || path[i] == '/')) out.push_back(path[i++]);
+  bool afterSeparator = true;
+  while (i < path.size()) {
+    auto b = static_cast<uint8_t>(path[i]);
+    bool pair = IsLeadByte(b) && i + 1 < path.size() && IsTrailByte(static_cast<uint8_t>(path[i + 1]));
+    bool separator = !pair && (b == '\\' || b == '/');
+    if (!separator) {
+      out.append(path.substr(i, pair ? 2 : 1));
+    } else if (!afterSeparator) {
+      out.push_back('\\');
+    }
+    afterSeparator = separator;
+    i += pair ? 2 : 1;
+  }
+  return out;
+}
+
+// Splits the part of an engine path below the program folder (separators collapsed) into its
+// components, resolving "." and ".." lexically. False for a drive, a NUL byte or a climb above the
+// folder.
 bool SplitComponents(std::string_view rest, std::vector<std::string_view>& parts) {
   size_t start = 0;
   size_t i = 0;
   auto finish = [&](size_t end) {
     std::string_view part = rest.substr(start, end - start);
-    if (part.empty()) return start != 0;  // a leading separator is a root
+    if (part.empty()) return false;  // a root: never left after collapsing
     if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) {
       return false;
     }
@@ -222,8 +265,10 @@ std::string_view WithoutTrailingSeparators(std::string_view path) {
   return path.substr(0, end);
 }
 
-Resolved ResolveLocked(State& s, std::string_view enginePath, PathUse use, std::string& nativePath) {
+Resolved ResolveLocked(State& s, std::string_view givenPath, PathUse use, std::string& nativePath) {
   EnsureLocatedLocked(s);
+  const std::string collapsed = CollapseSeparators(givenPath);
+  std::string_view enginePath = collapsed;
   if (use == PathUse::kFolder) enginePath = WithoutTrailingSeparators(enginePath);
   if (enginePath.substr(0, s.engineFolder.size()) != s.engineFolder) {
     // The program folder itself, named without its separator.
@@ -388,10 +433,17 @@ std::string StartedFolder(const std::string& started) {
 }  // namespace
 
 std::string EngineForm(std::string_view nativePath) {
-  std::string text = Utf8ToSjis(nativePath);
-  // '/' is never a trail byte, so replacing it bytewise is safe.
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return text;
+  std::string text;
+  // Component by component: a name stored as raw code page 932 bytes is already in engine form.
+  // '/' is never part of a UTF-8 or a code page 932 character.
+  while (true) {
+    size_t slash = nativePath.find('/');
+    std::string_view name = nativePath.substr(0, slash);
+    text += IsUtf8(name) ? Utf8ToSjis(name) : std::string(name);
+    if (slash == std::string_view::npos) return text;
+    text.push_back('\\');
+    nativePath.remove_prefix(slash + 1);
+  }
 }
 
 std::string_view StripExtension(std::string_view name) {

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/sdl/sdl_platform.h"
 
@@ -6,6 +7,11 @@ namespace plat::sdl {
 namespace {
 
 void OnTerminateSignal(int) { SdlWindows::RequestTerminate(); }
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
 
 }  // namespace
 
@@ -20,9 +26,17 @@ Platform::Video::Video() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A desktop window does not hold off the screen saver.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (!ready) {
+  // Without a display SDL falls back to its off-screen driver, and the game would play where
+  // nobody sees it; a driver the user chose is taken as it is.
+  if (!IsSet("SDL_VIDEODRIVER") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set: start the game in a desktop session (over ssh, "
+            "with X forwarding: ssh -X), or choose a video driver with SDL_VIDEODRIVER";
+  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    ready = true;
+  } else {
     error = SDL_GetError();
+  }
+  if (!ready) {
     // Events alone still serve the terminate request.
     SDL_InitSubSystem(SDL_INIT_EVENTS);
   } else {

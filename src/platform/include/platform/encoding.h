@@ -10,4 +10,9 @@ namespace plat {
 std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
 
+// Strict forms for telling the encodings apart: well-formed UTF-8 (no overlong form, surrogate or
+// code point above U+10FFFF), and a conversion that fails on any byte that is not code page 932.
+bool IsUtf8(std::string_view text);
+bool SjisToUtf8Exactly(std::string_view sjis, std::string& utf8);
+
 }  // namespace plat

@@ -2,11 +2,14 @@
 //
 // The engine names files in Windows form: Shift-JIS text, `\` separators (`/` is accepted too),
 // any letter case, always starting with the program folder's engine form. The resolver turns such a
-// name into a native path: it converts each component to UTF-8 (code page 932), splits only at
-// character boundaries (a trail byte may be 0x5C), matches every component case-insensitively
-// (ASCII and full-width Latin letters) against cached directory listings, and accepts only
-// regular files for reading. A name that does not start with the program folder, carries a root or
-// a drive, or climbs above the program folder with `..` is not found.
+// name into a native path: it reads a run of separators as one, as Windows does, converts each
+// component to UTF-8 (code page 932), splits only at character boundaries (a trail byte may be
+// 0x5C), matches every component case-insensitively (ASCII and full-width Latin letters) against
+// cached directory listings, and accepts only regular files for reading. A folder entry whose name
+// is not UTF-8 is read as code page 932 bytes, as game folders copied without converting their names
+// hold them; an entry named in UTF-8 wins over one in code page 932. A name that does not start
+// with the program folder, carries a drive, or climbs above the program folder with `..` is not
+// found.
 //
 // Every file the engine opens is opened through the functions below.
 #pragma once
@@ -39,7 +42,8 @@ ProgramLocation CurrentProgramLocation();
 std::string ProgramFolder();
 std::string ProgramStem();
 
-// The engine form of a native path: Shift-JIS, `\` separators.
+// The engine form of a native path: Shift-JIS, `\` separators; a component that is not UTF-8 is
+// taken as code page 932 bytes already.
 std::string EngineForm(std::string_view nativePath);
 
 // A file name (without folder) less its extension: the part before its last '.', unless there is
