@@ -2,9 +2,10 @@
 // 800 x 600 background, a half-black panel with one page of Japanese text typed at 20 ms a
 // character, a click wait, the panel gone and a one-second cross-fade to a second background, a
 // click wait, the end. The scene for this engine is built here with the script assembler; the
-// peer's copy and the two backgrounds live in bench/peers/.
+// peer's copy and the two backgrounds (which both play) live in bench/peers/onscripter/.
 //
 //   bench_peers [runs] [idle seconds]   (default 5 runs of each, 10 s of idle)
+//   bench_peers --scene FOLDER          writes this engine's scene into FOLDER and ends
 //
 // Per run: exec to the window viewable and to the first picture (rows 60, 200 and 340 of the
 // window match the first background; the window polled every millisecond), the CPU share over
@@ -41,6 +42,7 @@
 // Last: Xlib's macros would rename the assembler's operands.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #undef Bool
 
 namespace {
@@ -77,6 +79,9 @@ std::vector<uint8_t> SceneScript() {
   Assembler a;
   a.LineMarker(1);
   a.Call(126, {}).Pop();  // keyboard and mouse
+  // Transitions on: persistent int 0 is their setting.
+  a.Call(63, {qsb::PersistentInt(0)}).Pop();
+  a.PushRef(kKindPersistentInt, 0).Push(Int(1)).Assign().Pop();
   a.Call(16, {Int(2)}).Pop().Call(17, {Int(1)}).Pop();
   a.Call(19, {Int(0), Text("PANELMASK")}).Pop();
   auto place = [&](int32_t layer, const char* name, int32_t x, int32_t y, int32_t chip) {
@@ -114,7 +119,12 @@ std::vector<uint8_t> SceneScript() {
   return a.Image();
 }
 
-bool WriteScene(const TempFolder& game, const std::string& sources) {
+bool WriteScene(const std::string& folder, const std::string& sources) {
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream out(folder + name, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+  };
   qsb::QsiSpec info;
   info.intVars = 4;
   info.flags = 4;
@@ -122,12 +132,10 @@ bool WriteScene(const TempFolder& game, const std::string& sources) {
   info.persistentFlags = 4;
   const auto qsi = qsb::BuildQsi(info);
   const auto qsb = SceneScript();
-  game.Write("VOLAMEM.QSI", std::string(qsi.begin(), qsi.end()));
-  game.Write("INIT.QSB", std::string(qsb.begin(), qsb.end()));
-  game.Write("BG1.PNG", Slurp(sources + "bg1.png"));
-  game.Write("BG2.PNG", Slurp(sources + "bg2.png"));
-  return WriteImage(game.Native("PANEL.PNG"), 720, 160, 0) &&
-         WriteImage(game.Native("PANELMASK.PNG"), 720, 160, 128);
+  return write("VOLAMEM.QSI", std::string(qsi.begin(), qsi.end())) &&
+         write("INIT.QSB", std::string(qsb.begin(), qsb.end())) && write("BG1.PNG", Slurp(sources + "onscripter/bg1.png")) &&
+         write("BG2.PNG", Slurp(sources + "onscripter/bg2.png")) && WriteImage(folder + "PANEL.PNG", 720, 160, 0) &&
+         WriteImage(folder + "PANELMASK.PNG", 720, 160, 128);
 }
 
 // --- the X side: finding the window, reading its rows, clicking ---
@@ -201,23 +209,21 @@ struct X {
     }
     return r;
   }
+  // Return, the keyboard's click (both engines take it without the pointer), pressed and
+  // released at once.
   void Click(Window w) {
-    for (int type : {ButtonPress, ButtonRelease}) {
+    for (int type : {KeyPress, KeyRelease}) {
       XEvent e{};
-      e.xbutton.type = type;
-      e.xbutton.display = d;
-      e.xbutton.window = w;
-      e.xbutton.root = DefaultRootWindow(d);
-      e.xbutton.time = CurrentTime;
-      e.xbutton.x = kWidth / 2;
-      e.xbutton.y = kHeight / 2;
-      e.xbutton.button = Button1;
-      e.xbutton.same_screen = True;
-      if (type == ButtonRelease) e.xbutton.state = Button1Mask;
-      XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-      XFlush(d);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      e.xkey.type = type;
+      e.xkey.display = d;
+      e.xkey.window = w;
+      e.xkey.root = DefaultRootWindow(d);
+      e.xkey.time = CurrentTime;
+      e.xkey.same_screen = True;
+      e.xkey.keycode = XKeysymToKeycode(d, XK_Return);
+      XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
     }
+    XFlush(d);
   }
 };
 
@@ -349,16 +355,21 @@ std::string JapaneseFace() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string sources = PEERS_SCENE_DIR "/";
+  if (argc == 3 && std::strcmp(argv[1], "--scene") == 0) {
+    std::string folder = argv[2];
+    if (folder.back() != '/') folder += '/';
+    return WriteScene(folder, sources) ? 0 : 1;
+  }
   RerunUnderXvfb(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const double idleSeconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 10.0;
-  const std::string sources = PEERS_SCENE_DIR "/";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 
   TempFolder game, peer, runtime;
   setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   const std::string face = JapaneseFace();
-  if (!WriteScene(game, sources) || face.empty()) {
+  if (!WriteScene(game.Path(), sources) || face.empty()) {
     std::fprintf(stderr, "cannot write the scene (or no IPAGothic face)\n");
     return 1;
   }
@@ -367,9 +378,9 @@ int main(int argc, char** argv) {
   }
   if (symlink(face.c_str(), peer.Native("default.ttf").c_str()) != 0) return 1;
 
-  const Rows first = ExpectedRows(sources + "bg1.png");
+  const Rows first = ExpectedRows(sources + "onscripter/bg1.png");
   const std::vector<std::vector<std::string>> commands = {
-      {CORVANE_PROGRAM, game.Path()}, {"onscripter", "--window", "-r", peer.Path()}};
+      {CORVANE_PROGRAM, game.Path()}, {access("/usr/games/onscripter", X_OK) == 0 ? "/usr/games/onscripter" : "onscripter", "--window", "-r", peer.Path()}};
   const char* names[] = {"this engine", "ONScripter"};
   std::vector<Run> results[2];
   for (int i = 0; i < runs; ++i) {

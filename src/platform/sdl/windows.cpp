@@ -279,6 +279,9 @@ void SdlWindows::SetForeground(WindowHandle window) {
   Window* w = Find(window);
   if (!w) return;
   SDL_RaiseWindow(w->window);
+  // Nobody else would hand out the keyboard focus on X without a window manager (and the
+  // pointer's focus there never reaches SDL): the window brought to the front takes it.
+  if (X11LacksFullScreenManager(w->window)) SDL_SetWindowInputFocus(w->window);
   // Drivers without a window manager never hand out the focus: the window brought to the front
   // takes it, as on a desktop.
   const char* driver = SDL_GetCurrentVideoDriver();
