@@ -5,7 +5,8 @@
 // peer's copy and the two backgrounds (which both play) live in bench/peers/onscripter/.
 //
 //   bench_peers [runs] [idle seconds]   (default 5 runs of each, 10 s of idle)
-//   bench_peers --scene FOLDER          writes this engine's scene into FOLDER and ends
+//   bench_peers --scene FOLDER [--full-screen]   writes this engine's scene into FOLDER (played
+//                                                 full screen when asked) and ends
 //
 // Per run: exec to the window viewable and to the first picture (rows 60, 200 and 340 of the
 // window match the first background; the window polled every millisecond), the CPU share over
@@ -75,13 +76,17 @@ bool WriteImage(const std::string& path, int32_t w, int32_t h, uint8_t grey) {
 
 // The scene as this engine's script: layer 1 the background, layer 0 the panel (black through
 // a mid-grey mask: half covered), one message window over it.
-std::vector<uint8_t> SceneScript() {
+std::vector<uint8_t> SceneScript(bool fullScreen) {
   Assembler a;
   a.LineMarker(1);
   a.Call(126, {}).Pop();  // keyboard and mouse
-  // Transitions on: persistent int 0 is their setting.
+  // Transitions on: persistent int 0 is their setting; persistent int 1 the full-screen one.
   a.Call(63, {qsb::PersistentInt(0)}).Pop();
   a.PushRef(kKindPersistentInt, 0).Push(Int(1)).Assign().Pop();
+  if (fullScreen) {
+    a.PushRef(kKindPersistentInt, 1).Push(Int(1)).Assign().Pop();
+    a.Call(62, {qsb::PersistentInt(1)}).Pop().Call(66, {}).Pop();
+  }
   a.Call(16, {Int(2)}).Pop().Call(17, {Int(1)}).Pop();
   a.Call(19, {Int(0), Text("PANELMASK")}).Pop();
   auto place = [&](int32_t layer, const char* name, int32_t x, int32_t y, int32_t chip) {
@@ -119,7 +124,7 @@ std::vector<uint8_t> SceneScript() {
   return a.Image();
 }
 
-bool WriteScene(const std::string& folder, const std::string& sources) {
+bool WriteScene(const std::string& folder, const std::string& sources, bool fullScreen = false) {
   auto write = [&](const std::string& name, const std::string& bytes) {
     std::ofstream out(folder + name, std::ios::binary);
     out << bytes;
@@ -131,7 +136,7 @@ bool WriteScene(const std::string& folder, const std::string& sources) {
   info.persistentInts = 4;
   info.persistentFlags = 4;
   const auto qsi = qsb::BuildQsi(info);
-  const auto qsb = SceneScript();
+  const auto qsb = SceneScript(fullScreen);
   return write("VOLAMEM.QSI", std::string(qsi.begin(), qsi.end())) &&
          write("INIT.QSB", std::string(qsb.begin(), qsb.end())) && write("BG1.PNG", Slurp(sources + "onscripter/bg1.png")) &&
          write("BG2.PNG", Slurp(sources + "onscripter/bg2.png")) && WriteImage(folder + "PANEL.PNG", 720, 160, 0) &&
@@ -356,10 +361,10 @@ std::string JapaneseFace() {
 
 int main(int argc, char** argv) {
   const std::string sources = PEERS_SCENE_DIR "/";
-  if (argc == 3 && std::strcmp(argv[1], "--scene") == 0) {
+  if (argc >= 3 && std::strcmp(argv[1], "--scene") == 0) {
     std::string folder = argv[2];
     if (folder.back() != '/') folder += '/';
-    return WriteScene(folder, sources) ? 0 : 1;
+    return WriteScene(folder, sources, argc > 3 && std::strcmp(argv[3], "--full-screen") == 0) ? 0 : 1;
   }
   RerunUnderXvfb(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
