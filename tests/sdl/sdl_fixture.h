@@ -13,10 +13,8 @@ class SdlTest : public testing::Test {
                                      plat::style::kSystemMenu | plat::style::kMinimizeBox;
 
   SdlTest() {
-    // The software renderer draws into the window surface, which tests can read back; the
-    // surface itself stays in memory rather than in a GL texture.
+    // Scaled output too draws into the window surface, which tests can read back.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
   void SetUp() override {

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -168,6 +169,61 @@ TEST_F(SdlTest, LargerWindowScalesWithBarsAndMapsTheMouseBack) {
   EXPECT_EQ(events[1].x, 799);
   EXPECT_EQ(events[1].y, 599);
 }
+
+TEST_F(SdlTest, MovieFramesShowUprightInPlaceOfThePictureOneToOneAndScaled) {
+  for (int windowWidth : {800, 1000}) {
+    SCOPED_TRACE(windowWidth);
+    plat::WindowHandle w = MakeWindow();
+    ASSERT_NE(w, plat::kNoWindow);
+    SDL_Window* native = platform.windows.Native(w);
+    SDL_SetWindowSize(native, windowWidth, 600);
+    Drain();
+    const int left = (windowWidth - 800) / 2;
+    Picture game(800, 600, {0, 0, 255}, {0, 0, 255});
+    platform.windows.Blit(w, 0, 0, 800, 600, game.View(), 0, 0);
+    platform.windows.SetMovieOverlay(w, true);
+    // Half the client's size, its top row green.
+    Picture movie(400, 300, {255, 0, 0}, {0, 255, 0});
+    platform.windows.ShowMovieFrame(w, movie.View());
+    EXPECT_EQ(Shown(native, left + 400, 0), (std::array<uint8_t, 3>{0, 255, 0}));
+    EXPECT_EQ(Shown(native, left + 400, 300), (std::array<uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(Shown(native, left + 799, 599), (std::array<uint8_t, 3>{255, 0, 0}));
+    // The framebuffer underneath was kept, and comes back whole.
+    EXPECT_EQ(platform.windows.Pixel(w, 400, 300), (std::array<uint8_t, 3>{0, 0, 255}));
+    platform.windows.SetMovieOverlay(w, false);
+    EXPECT_EQ(Shown(native, left + 400, 300), (std::array<uint8_t, 3>{0, 0, 255}));
+    EXPECT_EQ(Shown(native, left + 400, 0), (std::array<uint8_t, 3>{0, 0, 255}));
+    platform.windows.DestroyWindow(w);
+  }
+}
+
+#ifdef __linux__
+// Whether the process maps a shared object whose path holds `part`.
+bool Maps(const char* part) {
+  FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return false;
+  char line[4096];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, maps)) found = std::strstr(line, part) != nullptr;
+  std::fclose(maps);
+  return found;
+}
+
+TEST_F(SdlTest, AWindowShownOneToOneLoadsNoOpenGl) {
+  // As the program runs: no renderer named.
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  plat::WindowHandle w = MakeWindow();
+  ASSERT_NE(w, plat::kNoWindow);
+  Picture picture(800, 600, {10, 20, 30}, {40, 50, 60});
+  platform.windows.Blit(w, 0, 0, 800, 600, picture.View(), 0, 0);
+  platform.windows.Present(w);
+  EXPECT_EQ(Shown(platform.windows.Native(w), 400, 300), (std::array<uint8_t, 3>{10, 20, 30}));
+  EXPECT_EQ(platform.windows.Renderer(w), nullptr);
+  for (const char* library : {"libGL", "libEGL", "_dri.so", "libLLVM"}) {
+    EXPECT_FALSE(Maps(library)) << library;
+  }
+}
+#endif
 
 TEST_F(SdlTest, WindowEventsArriveAsPromised) {
   plat::WindowHandle w = MakeWindow();

@@ -5,6 +5,7 @@
 #if defined(CORVANE_PROGRAM) && defined(CORVANE_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ struct Ending {
   bool destroyWindow;
   bool killClient;
   int afterMs;  // from the window's showing: the demo's opening movie plays for its first 2 s
+  // Ended by SIGTERM with its window intact: then the leak check runs too, as after any play.
+  bool terminate = false;
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.what; }
@@ -69,8 +72,9 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
   if (pid == 0) {
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // The display stack keeps allocations of its own (see the smoke test); errors still report.
-    setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+    // A window taken away leaves the display stack's allocations behind (see the smoke test);
+    // errors still report.
+    setenv("ASAN_OPTIONS", GetParam().terminate ? "detect_leaks=1:abort_on_error=1" : "detect_leaks=0:abort_on_error=1", 1);
     if (!std::freopen(errFile.c_str(), "w", stderr)) _exit(127);
     execl(CORVANE_PROGRAM, CORVANE_PROGRAM, DEMO_GAME, static_cast<char*>(nullptr));
     _exit(127);
@@ -84,6 +88,7 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
   EXPECT_NE(window, 0u) << "the program's window never showed";
   if (window) {
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().afterMs));
+    if (GetParam().terminate) kill(pid, SIGTERM);
     if (GetParam().destroyWindow) XDestroyWindow(display, window);
     XSync(display, False);
     if (GetParam().killClient) {
@@ -114,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, X11ProgramTest,
                          testing::Values(Ending{"DestroyedWindow", true, false, 700},
                                          Ending{"KilledConnection", false, true, 700},
                                          Ending{"DestroyedThenKilled", true, true, 700},
-                                         Ending{"KilledConnectionInTheScene", false, true, 3500}),
+                                         Ending{"KilledConnectionInTheScene", false, true, 3500},
+                                         Ending{"TerminatedInTheScene", false, false, 3500, true}),
                          [](const testing::TestParamInfo<Ending>& p) { return p.param.what; });
 
 }  // namespace

@@ -72,7 +72,7 @@ bool SdlWindows::TranslateModal(const SDL_Event& e, ModalEvent& out) {
       out.cursor = Utf8Offset(e.edit.text, e.edit.start);
       return true;
     case SDL_MOUSEMOTION:
-      // The renderer has already mapped the position to client coordinates.
+      // Client coordinates: at 1:1 as they come, scaled as the renderer has mapped them.
       out.type = ModalEventType::kMouseMove;
       out.window = FromId(e.motion.windowID);
       out.x = e.motion.x;
@@ -116,7 +116,10 @@ void SdlWindows::SetTextInput(WindowHandle window, bool on, const Rect& area) {
     return;
   }
   Window* w = Find(window);
-  if (w) {
+  if (w && !w->renderer) {
+    SDL_Rect r{area.left, area.top, std::max(1, area.Width()), std::max(1, area.Height())};
+    SDL_SetTextInputRect(&r);
+  } else if (w) {
     // The composition window is placed in window coordinates, which scaling moves.
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     SDL_RenderLogicalToWindow(w->renderer, static_cast<float>(area.left), static_cast<float>(area.top), &x0, &y0);

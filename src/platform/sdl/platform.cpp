@@ -22,6 +22,10 @@ Platform::Video::Video() {
   // the frame loop, which paces itself.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // A window surface stays in memory: SDL would otherwise back it with a renderer's texture,
+  // loading OpenGL (without a graphics processor, Mesa's software rasteriser and its threads)
+  // even for its own software renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Our own handlers turn SIGINT and SIGTERM into the terminate event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A desktop window does not hold off the screen saver.

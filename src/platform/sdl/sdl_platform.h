@@ -1,5 +1,6 @@
-// The SDL2 backend: windows with a client framebuffer presented through one streaming texture,
-// DirectInput-style devices fed from SDL's events, SDL's message boxes and open-URL.
+// The SDL2 backend: windows with a client framebuffer, copied into the window's own surface while
+// the window shows it 1:1 and scaled through a renderer otherwise; DirectInput-style devices fed
+// from SDL's events, SDL's message boxes and open-URL.
 //
 // Everything here runs on the main thread. The window system drains SDL's queue when the engine
 // polls its events; keys, buttons and the wheel found there go to the input system, and only
@@ -98,7 +99,7 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
   void Blit(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
             const ImageView& source, int32_t sourceX, int32_t sourceY) override;
   void Present(WindowHandle window) override;
-  // The overlay is a second streaming texture, drawn in place of the framebuffer's.
+  // The overlay's frames are drawn in place of the framebuffer.
   void SetMovieOverlay(WindowHandle window, bool on) override;
   void ShowMovieFrame(WindowHandle window, const ImageView& frame) override;
   bool MovieOverlayFrame(WindowHandle window, ImageView& frame) override;
@@ -116,6 +117,7 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
 
   // For tests and the other SDL services.
   SDL_Window* Native(WindowHandle window) const;
+  // The scaling renderer; none while the window shows its framebuffer 1:1.
   SDL_Renderer* Renderer(WindowHandle window) const;
   // Blue, green, red of a pixel of the client framebuffer, (0, 0) the top-left corner.
   std::array<uint8_t, 3> Pixel(WindowHandle window, int32_t x, int32_t y) const;
@@ -124,13 +126,17 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
  private:
   struct Window {
     SDL_Window* window = nullptr;
+    // Scaled output only: the renderer and the framebuffer's texture.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // 1:1 output: the window surface the framebuffer was last copied to (a new one holds nothing).
+    SDL_Surface* surface = nullptr;
     uint32_t style = 0;
     uint32_t background = 0;  // 0x00RRGGBB
-    int32_t width = 0, height = 0;  // the client framebuffer, which the texture matches
+    int32_t width = 0, height = 0;  // the client framebuffer
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
-    SDL_Rect dirty{0, 0, 0, 0};    // uploaded at the next present
+    SDL_Surface* frame = nullptr;  // `pixels` as a surface, for the copy into the window's
+    SDL_Rect dirty{0, 0, 0, 0};    // shown at the next present
     bool repaint = false;  // the window lost its picture: present even without a blit
     bool fullScreen = false;
     // Full screen without a window manager to ask: the window itself covers the display, and
@@ -149,6 +155,15 @@ class SdlWindows final : public WindowSystem, public ModalEvents {
   Window* Find(WindowHandle window) const;
   WindowHandle FromId(uint32_t windowId) const;
   bool ResizeClient(Window& w, int32_t width, int32_t height);
+  // Picks the output for the window's size in pixels: its surface at 1:1, a renderer otherwise.
+  void Fit(Window& w);
+  bool MakeRenderer(Window& w);
+  bool MakeTexture(Window& w);
+  void DropRenderer(Window& w);
+  bool UploadMovie(Window& w);
+  // False when nothing reached the window.
+  bool PresentSurface(Window& w);
+  bool PresentRenderer(Window& w);
   void Drain();
   void Translate(const SDL_Event& e);
   // A raised terminate request becomes kTerminate for the main loop; true when there was one.

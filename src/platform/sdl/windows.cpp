@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <csignal>
@@ -25,6 +27,62 @@ void Unite(SDL_Rect& dirty, const SDL_Rect& more) {
 }
 
 bool Framed(uint32_t windowStyle) { return (windowStyle & style::kCaption) == style::kCaption; }
+
+// On Linux a graphics processor shows as a DRM device or NVIDIA's control device; without one,
+// any OpenGL there is a software rasteriser.
+bool MayHaveGraphicsHardware() {
+#ifdef __linux__
+  return access("/dev/dri", F_OK) == 0 || access("/dev/nvidiactl", F_OK) == 0;
+#else
+  return true;
+#endif
+}
+
+// Whether an OpenGL renderer draws through a software rasteriser (asked of its current context).
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return true;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"}) {
+    if (std::strstr(name, soft)) return true;
+  }
+  return false;
+}
+
+// The renderer for scaled output: the one SDL picks when it draws on graphics hardware (or the
+// one a user named), else SDL's own software renderer, which costs a fraction of a software
+// rasteriser's quad and loads no driver.
+SDL_Renderer* CreateScalingRenderer(SDL_Window* window) {
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool userChose = named && *named;
+  if (userChose || MayHaveGraphicsHardware()) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer && (userChose || !RasterisesInSoftware(renderer))) return renderer;
+    if (renderer) SDL_DestroyRenderer(renderer);
+  }
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// A movie frame (bottom-up BGR24) stretched upright over a 0x00RRGGBB surface.
+void DrawMovieFrame(SDL_Surface* surface, const ImageView& frame) {
+  for (int32_t y = 0; y < surface->h; ++y) {
+    const uint8_t* src = PictureRow(frame, static_cast<int32_t>(int64_t{y} * frame.height / surface->h));
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                            static_cast<ptrdiff_t>(y) * surface->pitch);
+    if (frame.width == surface->w) {
+      BgrToXrgb(dst, src, static_cast<size_t>(surface->w));
+      continue;
+    }
+    for (int32_t x = 0; x < surface->w; ++x) {
+      BgrToXrgb(dst + x, src + int64_t{x} * frame.width / surface->w * 3, 1);
+    }
+  }
+}
 
 }  // namespace
 
@@ -59,21 +117,14 @@ WindowHandle SdlWindows::CreateWindow(std::string_view className, std::string_vi
   w->window = SDL_CreateWindow(SjisToUtf8(titleSjis).c_str(), x - frame.left, y - frame.top, cw, ch,
                                flags);
   if (!w->window) return kNoWindow;
-  w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-  if (!w->renderer) {
-    Release(*w);
-    return kNoWindow;
-  }
-  // Watched once the renderer exists: making it may have made the native window anew.
   WatchX11Window(w->window, &SdlWindows::RequestTerminate);
-  // The bars around the scaled picture are black whatever the class's background.
-  SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
   w->style = windowStyle;
   w->background = cls->second.backgroundRgb & 0xFFFFFFu;
   if (!ResizeClient(*w, cw, ch)) {
     Release(*w);
     return kNoWindow;
   }
+  Fit(*w);
   if (!arrow_) arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (arrow_ && cls->second.cursor == Cursor::kArrow) SDL_SetCursor(arrow_);
 
@@ -83,39 +134,99 @@ WindowHandle SdlWindows::CreateWindow(std::string_view className, std::string_vi
 }
 
 bool SdlWindows::ResizeClient(Window& w, int32_t width, int32_t height) {
-  if (w.texture && width == w.width && height == w.height) return true;
-  SDL_Texture* texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
-                                           SDL_TEXTUREACCESS_STREAMING, width, height);
-  if (!texture) return false;
-  if (w.texture) SDL_DestroyTexture(w.texture);
-  w.texture = texture;
+  if (w.frame && width == w.width && height == w.height) return true;
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), w.background);
   for (int32_t row = 0; row < std::min(height, w.height); ++row) {
     std::copy_n(&w.pixels[static_cast<size_t>(row) * static_cast<size_t>(w.width)],
                 std::min(width, w.width), &pixels[static_cast<size_t>(row) * static_cast<size_t>(width)]);
   }
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                          SDL_PIXELFORMAT_RGB888);
+  if (!frame) return false;
+  SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+  if (w.frame) SDL_FreeSurface(w.frame);
+  w.frame = frame;
   w.pixels = std::move(pixels);
   w.width = width;
   w.height = height;
-  // Whatever the window's size in pixels (high DPI, full screen), the client is scaled into it
-  // with black bars, and mouse positions come back in client coordinates.
-  SDL_RenderSetLogicalSize(w.renderer, width, height);
   w.dirty = SDL_Rect{0, 0, width, height};
+  return !w.renderer || MakeTexture(w);
+}
+
+void SdlWindows::Fit(Window& w) {
+  int pw = 0, ph = 0;
+  SDL_GetWindowSizeInPixels(w.window, &pw, &ph);
+  const bool oneToOne = pw == w.width && ph == w.height &&
+                        SDL_GetWindowPixelFormat(w.window) == SDL_PIXELFORMAT_RGB888;
+  if (oneToOne && w.renderer) DropRenderer(w);
+  // Without a renderer the picture still shows, unscaled at the top left.
+  if (!oneToOne && !w.renderer) MakeRenderer(w);
+}
+
+bool SdlWindows::MakeRenderer(Window& w) {
+  // A GL renderer may make the native window anew: SDL's own destruction of the old one is not
+  // the session's end.
+  ForgetX11Window(w.window);
+  w.renderer = CreateScalingRenderer(w.window);
+  WatchX11Window(w.window, &SdlWindows::RequestTerminate);
+  w.surface = nullptr;
+  if (!w.renderer) return false;
+  // The bars around the scaled picture are black whatever the class's background.
+  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+  if (!MakeTexture(w)) {
+    DropRenderer(w);
+    return false;
+  }
+  w.dirty = SDL_Rect{0, 0, w.width, w.height};
+  if (w.movieShown) UploadMovie(w);
   return true;
 }
 
-void SdlWindows::Release(Window& w) {
+bool SdlWindows::MakeTexture(Window& w) {
+  if (w.texture) SDL_DestroyTexture(w.texture);
+  w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                w.width, w.height);
+  // Whatever the window's size in pixels (high DPI, full screen), the client is scaled into it
+  // with black bars, and mouse positions come back in client coordinates.
+  SDL_RenderSetLogicalSize(w.renderer, w.width, w.height);
+  return w.texture != nullptr;
+}
+
+void SdlWindows::DropRenderer(Window& w) {
   if (w.movie) SDL_DestroyTexture(w.movie);
-  w.movie = nullptr;
   if (w.texture) SDL_DestroyTexture(w.texture);
   if (w.renderer) SDL_DestroyRenderer(w.renderer);
+  w.movie = nullptr;
+  w.texture = nullptr;
+  w.renderer = nullptr;
+  // The surface the renderer drew into holds its picture, not the framebuffer.
+  w.surface = nullptr;
+  w.repaint = true;
+}
+
+bool SdlWindows::UploadMovie(Window& w) {
+  int tw = 0, th = 0;
+  if (w.movie && (SDL_QueryTexture(w.movie, nullptr, nullptr, &tw, &th) != 0 || tw != w.movieWidth ||
+                  th != w.movieHeight)) {
+    SDL_DestroyTexture(w.movie);
+    w.movie = nullptr;
+  }
+  if (!w.movie) {
+    w.movie = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
+                                w.movieWidth, w.movieHeight);
+  }
+  return w.movie && SDL_UpdateTexture(w.movie, nullptr, w.movieFrame.data(), w.movieStride) == 0;
+}
+
+void SdlWindows::Release(Window& w) {
+  DropRenderer(w);
+  if (w.frame) SDL_FreeSurface(w.frame);
+  w.frame = nullptr;
   if (w.window) {
     BeforeX11WindowDestroy(w.window);
     SDL_DestroyWindow(w.window);
     AfterX11WindowDestroy(w.window);
   }
-  w.texture = nullptr;
-  w.renderer = nullptr;
   w.window = nullptr;
 }
 
@@ -168,6 +279,9 @@ void SdlWindows::SetForeground(WindowHandle window) {
   Window* w = Find(window);
   if (!w) return;
   SDL_RaiseWindow(w->window);
+  // Nobody else would hand out the keyboard focus on X without a window manager (and the
+  // pointer's focus there never reaches SDL): the window brought to the front takes it.
+  if (X11LacksFullScreenManager(w->window)) SDL_SetWindowInputFocus(w->window);
   // Drivers without a window manager never hand out the focus: the window brought to the front
   // takes it, as on a desktop.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -330,25 +444,53 @@ void SdlWindows::Present(WindowHandle window) {
   bool dirty = w->dirty.w > 0 && w->dirty.h > 0;
   // Idle passes cost nothing: only a pass that drew, or a window that lost its picture, shows.
   if (!dirty && !w->repaint) return;
-  if (dirty) {
-    const uint32_t* first = &w->pixels[static_cast<size_t>(w->dirty.y) * static_cast<size_t>(w->width) +
-                                       static_cast<size_t>(w->dirty.x)];
-    SDL_UpdateTexture(w->texture, &w->dirty, first, w->width * 4);
-  }
   // A window gone with its display draws nothing more; the terminate request is on its way.
-  // Asked last, just before the driver queries the window as it draws.
+  // Asked again just before the driver queries the window as it draws.
   if (X11WindowGone(w->window)) return;
-  SDL_RenderClear(w->renderer);
-  if (w->movieOn && w->movieShown && w->movie) {
-    // Movie frames are uploaded bottom-up as they come and turned upright here.
-    SDL_RenderCopyEx(w->renderer, w->movie, nullptr, nullptr, 0.0, nullptr, SDL_FLIP_VERTICAL);
-  } else {
-    SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
-  }
-  SDL_RenderPresent(w->renderer);
+  Fit(*w);
+  if (!(w->renderer ? PresentRenderer(*w) : PresentSurface(*w))) return;
   w->dirty = SDL_Rect{0, 0, 0, 0};
   w->repaint = false;
   ++w->presents;
+}
+
+bool SdlWindows::PresentSurface(Window& w) {
+  if (X11WindowGone(w.window)) return false;
+  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  if (!surface) return false;
+  // A new surface, or a window that lost its picture, takes the whole framebuffer.
+  SDL_Rect shown = w.dirty;
+  if (surface != w.surface || w.repaint) shown = SDL_Rect{0, 0, w.width, w.height};
+  w.surface = surface;
+  if (w.movieOn && w.movieShown) {
+    if (surface->format->format != SDL_PIXELFORMAT_RGB888) return false;
+    DrawMovieFrame(surface, ImageView{w.movieFrame.data(), w.movieWidth, w.movieHeight, w.movieStride});
+    shown = SDL_Rect{0, 0, surface->w, surface->h};
+    // The framebuffer comes back whole when the movie ends.
+    w.surface = nullptr;
+  } else {
+    SDL_Rect target = shown;
+    if (SDL_BlitSurface(w.frame, &shown, surface, &target) != 0) return false;
+  }
+  return SDL_UpdateWindowSurfaceRects(w.window, &shown, 1) == 0;
+}
+
+bool SdlWindows::PresentRenderer(Window& w) {
+  if (w.dirty.w > 0 && w.dirty.h > 0) {
+    const uint32_t* first = &w.pixels[static_cast<size_t>(w.dirty.y) * static_cast<size_t>(w.width) +
+                                      static_cast<size_t>(w.dirty.x)];
+    SDL_UpdateTexture(w.texture, &w.dirty, first, w.width * 4);
+  }
+  if (X11WindowGone(w.window)) return false;
+  SDL_RenderClear(w.renderer);
+  if (w.movieOn && w.movieShown && w.movie) {
+    // Movie frames are uploaded bottom-up as they come and turned upright here.
+    SDL_RenderCopyEx(w.renderer, w.movie, nullptr, nullptr, 0.0, nullptr, SDL_FLIP_VERTICAL);
+  } else {
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+  }
+  SDL_RenderPresent(w.renderer);
+  return true;
 }
 
 void SdlWindows::SetMovieOverlay(WindowHandle window, bool on) {
@@ -363,19 +505,13 @@ void SdlWindows::SetMovieOverlay(WindowHandle window, bool on) {
 void SdlWindows::ShowMovieFrame(WindowHandle window, const ImageView& frame) {
   Window* w = Find(window);
   if (!w || !w->movieOn || !frame.bits || frame.width <= 0 || frame.height <= 0) return;
-  if (!w->movie || w->movieWidth != frame.width || w->movieHeight != frame.height) {
-    if (w->movie) SDL_DestroyTexture(w->movie);
-    w->movie = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
-                                 frame.width, frame.height);
-    if (!w->movie) return;
-    w->movieWidth = frame.width;
-    w->movieHeight = frame.height;
-  }
-  SDL_UpdateTexture(w->movie, nullptr, frame.bits, frame.stride);
-  // Kept for a box that opens over the movie.
+  // Kept for a box that opens over the movie, and drawn from here at 1:1.
   const size_t bytes = static_cast<size_t>(frame.stride) * static_cast<size_t>(frame.height);
   w->movieFrame.assign(frame.bits, frame.bits + bytes);
+  w->movieWidth = frame.width;
+  w->movieHeight = frame.height;
   w->movieStride = frame.stride;
+  if (w->renderer && !UploadMovie(*w)) return;
   w->movieShown = true;
   w->repaint = true;
   Present(window);
@@ -444,6 +580,8 @@ void SdlWindows::Translate(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           w->repaint = true;
+          // At once, so that the mouse positions that follow are mapped for the new size.
+          if (!X11WindowGone(w->window)) Fit(*w);
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST: {
@@ -471,7 +609,7 @@ void SdlWindows::Translate(const SDL_Event& e) {
       break;
     }
     case SDL_MOUSEMOTION: {
-      // SDL's renderer has already mapped the position to client coordinates.
+      // At 1:1 the position is in client coordinates; scaled, SDL's renderer has mapped it.
       WindowHandle handle = FromId(e.motion.windowID);
       Window* w = Find(handle);
       input_.OnMotion(e.motion.xrel, e.motion.yrel);

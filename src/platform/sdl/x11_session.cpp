@@ -188,6 +188,11 @@ void BeforeX11WindowDestroy(SDL_Window* window) {
   XPutBackEvent(gWatchedDisplay, &unmapped);
 }
 
+void ForgetX11Window(SDL_Window* window) {
+  auto w = WatchedOf(window);
+  if (w != gWatched.end() && !w->gone) gWatched.erase(w);
+}
+
 void AfterX11WindowDestroy(SDL_Window* window) {
   // Its errors are still ours, but the SDL window may be made anew at the same address.
   auto w = WatchedOf(window);
@@ -200,6 +205,7 @@ bool X11LacksFullScreenManager(SDL_Window*) { return false; }
 void WatchX11Window(SDL_Window*, void (*)()) {}
 bool X11WindowGone(SDL_Window*) { return false; }
 void BeforeX11WindowDestroy(SDL_Window*) {}
+void ForgetX11Window(SDL_Window*) {}
 void AfterX11WindowDestroy(SDL_Window*) {}
 
 #endif

@@ -20,6 +20,10 @@ void WatchX11Window(SDL_Window* window, void (*onEnd)());
 // server has sent is read first without waiting, so that drawing never starts on a gone window
 // (the software GL driver sizes its buffers from a geometry query that would then fail).
 bool X11WindowGone(SDL_Window* window);
+// Stops watching a window that SDL is about to make anew (as making an OpenGL renderer does), so
+// that the old one's destruction is not taken for the end; watch it again afterwards. A window
+// already gone stays so.
+void ForgetX11Window(SDL_Window* window);
 // Readies a window for SDL_DestroyWindow when another client has destroyed it already, or its
 // connection is lost.
 void BeforeX11WindowDestroy(SDL_Window* window);
