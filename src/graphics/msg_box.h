@@ -20,7 +20,7 @@
 #include "graphics/clip.h"
 #include "graphics/dib_surface.h"
 #include "graphics/glyph_renderer.h"
-#include "shell/interval_timer.h"
+#include "base/interval_timer.h"
 
 class TMainWindow;
 class TMsgBox;

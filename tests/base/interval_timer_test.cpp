@@ -1,4 +1,4 @@
-#include "shell/interval_timer.h"
+#include "base/interval_timer.h"
 
 #include <gtest/gtest.h>
 
