@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/sdl/sdl_platform.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   plat::sdl::Platform platform;
