@@ -19,7 +19,7 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "save/common_data.h"
-#include "save/save_commands.h"
+#include "commands/save_commands.h"
 #include "save/save_folder.h"
 #include "save/slot_screen.h"
 #include "scenes/backlog.h"

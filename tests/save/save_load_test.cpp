@@ -18,7 +18,7 @@
 #include "save/game_state.h"
 #include "save/rcmenu_snapshot.h"
 #include "save/save_body.h"
-#include "save/save_commands.h"
+#include "commands/save_commands.h"
 #include "save/save_slot.h"
 #include "scenes/choice_menu.h"
 #include "scenes/message_flow.h"

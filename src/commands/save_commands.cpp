@@ -1,4 +1,4 @@
-#include "save/save_commands.h"
+#include "commands/save_commands.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "script/setting_commands.h"
+#include "commands/setting_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "command_fixture.h"
+#include "../script/command_fixture.h"
 #include "sound/sound_channels.h"
 
 namespace {

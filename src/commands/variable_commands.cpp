@@ -1,4 +1,4 @@
-#include "script/variable_commands.h"
+#include "commands/variable_commands.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sound/sound_commands.h"
+#include "commands/sound_commands.h"
 
 #include <cstring>
 #include <string>

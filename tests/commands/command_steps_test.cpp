@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "command_fixture.h"
+#include "../script/command_fixture.h"
 #include "script/command_table.h"
 
 namespace {

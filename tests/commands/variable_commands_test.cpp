@@ -1,4 +1,4 @@
-#include "script/variable_commands.h"
+#include "commands/variable_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/random.h"
-#include "command_fixture.h"
+#include "../script/command_fixture.h"
 #include "platform/encoding.h"
 
 namespace {

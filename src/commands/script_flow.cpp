@@ -1,4 +1,4 @@
-#include "script/script_flow.h"
+#include "commands/script_flow.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "script/setting_commands.h"
+#include "commands/setting_commands.h"
 
 #include "scenes/choice_menu.h"
 #include "script/command_table.h"

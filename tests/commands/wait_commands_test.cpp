@@ -1,4 +1,4 @@
-#include "script/wait_commands.h"
+#include "commands/wait_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
+#include "../script/command_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The commands that shape a save: its title, the thumbnail size and the thumbnail name.
-#include "save/save_commands.h"
+#include "commands/save_commands.h"
 
 #include <gtest/gtest.h>
 

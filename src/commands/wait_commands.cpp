@@ -1,4 +1,4 @@
-#include "script/wait_commands.h"
+#include "commands/wait_commands.h"
 
 #include "platform/platform.h"
 #include "script/command_table.h"

@@ -1,6 +1,6 @@
 // The sound commands through assembled scripts on the headless null output: bound levels, volume
 // shares, fades at chosen times, packs, failures; and the level tables.
-#include "sound/sound_commands.h"
+#include "commands/sound_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "file_fixture.h"
 #include "sound/sound_channels.h"
 #include "sound/sound_manager.h"
-#include "sound_script.h"
+#include "../sound/sound_script.h"
 
 namespace {
 

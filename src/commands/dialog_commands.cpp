@@ -1,4 +1,4 @@
-#include "scenes/dialog_commands.h"
+#include "commands/dialog_commands.h"
 
 #include <cstring>
 
