@@ -47,26 +47,6 @@ int32_t NoOperation() { return FinishCommand(); }
 
 }  // namespace
 
-int32_t FinishCommand(int32_t result) {
-  gScript->pc += 1;
-  gScript->Push(kValInt, result);
-  return 1;
-}
-
-int32_t FailCommand() {
-  gCommand.commandNumber = 1;
-  return 0;
-}
-
-int32_t RunCommandStep(const TCommandHandler* steps, int32_t count) {
-  int32_t step = gCommand.step;
-  if (step < 0 || step >= count) {
-    ReportQSBError(kErrStepOutOfTable);
-    return FailCommand();
-  }
-  return steps[step]();
-}
-
 const TCommandHandler gCommandTable[kCommandCount] = {
     /*   0 */ RunQSB,
     /*   1 */ Quit,
