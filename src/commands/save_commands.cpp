@@ -9,7 +9,7 @@
 #include "base/resource.h"
 #include "base/startup_config.h"
 #include "graphics/layer_set.h"
-#include "graphics/message_redraw.h"
+#include "scenes/message_redraw.h"
 #include "graphics/msg_box.h"
 #include "save/common_data.h"
 #include "save/game_state.h"

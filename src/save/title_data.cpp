@@ -6,7 +6,7 @@
 #include "base/message_box.h"
 #include "base/resource.h"
 #include "base/tstring.h"
-#include "graphics/message_redraw.h"
+#include "scenes/message_redraw.h"
 #include "save/game_state.h"
 #include "save/rcmenu_snapshot.h"
 #include "save/state_reload.h"

@@ -7,7 +7,7 @@
 #include "base/message_box.h"
 #include "base/resource.h"
 #include "graphics/layer_set.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/pointing.h"

@@ -1,7 +1,7 @@
 #include "scenes/msgbox_commands.h"
 
 #include "graphics/layer_set.h"
-#include "graphics/message_redraw.h"
+#include "scenes/message_redraw.h"
 #include "graphics/msg_box.h"
 #include "script/command_table.h"
 #include "script/qsb_machine.h"

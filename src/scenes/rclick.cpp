@@ -3,7 +3,7 @@
 #include "base/tstring.h"
 #include "graphics/dib_surface.h"
 #include "graphics/layer_set.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/interrupt.h"

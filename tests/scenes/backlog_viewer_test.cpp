@@ -11,7 +11,7 @@
 #include "../graphics/fake_glyph_source.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "scene_game.h"
 #include "scenes/backlog.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/msg_box.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "scene_game.h"
 #include "script/system_state.h"
 

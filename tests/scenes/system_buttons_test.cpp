@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "scene_game.h"
 #include "script/frame_driver.h"

@@ -1,6 +1,6 @@
 // Rebuilding the message windows after a restore: the shown scene is drawn again, each window's
 // page laid out again onto the screen, and each window gets back the mask its page describes.
-#include "graphics/message_redraw.h"
+#include "scenes/message_redraw.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine_harness.h"
-#include "fake_glyph_source.h"
+#include "../graphics/fake_glyph_source.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "msg_box_layout.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"

@@ -1,10 +1,10 @@
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 
 #include <memory>
 
 #include "base/resource.h"
 #include "graphics/layer_set.h"
-#include "graphics/message_redraw.h"
+#include "scenes/message_redraw.h"
 #include "graphics/msg_box.h"
 #include "save/slot_screen.h"
 #include "scenes/choice_menu.h"

@@ -1,6 +1,6 @@
 // The screen redraw: the stacking order with doubles for the buttons, maps, menu and windows, and
 // hiding the windows with the images of the last composition.
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 
 #include <gtest/gtest.h>
 

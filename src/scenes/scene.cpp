@@ -1,6 +1,6 @@
 // The two scenes, the screen images, and the frame driver's layer and transition services.
 #include "graphics/layer_set.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "scenes/clickable_map.h"
 #include "script/frame_driver.h"
 #include "shell/window.h"

@@ -1,8 +1,8 @@
-#include "graphics/message_redraw.h"
+#include "scenes/message_redraw.h"
 
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "scenes/choice_menu.h"
 #include "script/system_state.h"
 
