@@ -6,10 +6,6 @@
 #include "graphics/layer_set.h"
 #include "scenes/message_redraw.h"
 #include "graphics/msg_box.h"
-#include "save/slot_screen.h"
-#include "scenes/choice_menu.h"
-#include "scenes/clickable_map.h"
-#include "scenes/system_buttons.h"
 #include "script/system_state.h"
 
 namespace {
@@ -25,13 +21,6 @@ void LoadShownRecords(const TLayer* current, TLayer* shown, int32_t count) {
 }
 
 }  // namespace
-
-TScreenParts DefaultScreenParts() {
-  return TScreenParts{DrawSystemButtons, DrawClickableMap,    ClickableMapHasEntries, DrawSaveLoadMap,
-                      ChoiceMenuItemCount, DrawChoiceMenu, DrawMessageLayer};
-}
-
-TScreenParts gScreenParts = DefaultScreenParts();
 
 void DrawButtonsAndMaps(TDIBSurface& target) {
   gScreenParts.drawSystemButtons(target);
