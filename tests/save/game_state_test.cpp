@@ -21,7 +21,7 @@
 #include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
 #include "scenes/message_flow.h"
-#include "scenes/msgbox_commands.h"
+#include "commands/msgbox_commands.h"
 #include "scenes/system_buttons.h"
 #include "scenes/wait_icons.h"
 #include "script/qsb_machine.h"

@@ -1,7 +1,7 @@
 // The layer commands through assembled scripts on the headless window: loading and showing a
 // scene, the operand forms of the transition and animation commands, bad indices, image variants,
 // resident chips and the visible switch.
-#include "scenes/layer_commands.h"
+#include "commands/layer_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scenes/msgbox_commands.h"
+#include "commands/msgbox_commands.h"
 
 #include "graphics/layer_set.h"
 #include "scenes/message_redraw.h"

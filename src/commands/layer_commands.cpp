@@ -1,4 +1,4 @@
-#include "scenes/layer_commands.h"
+#include "commands/layer_commands.h"
 
 #include <algorithm>
 #include <memory>
