@@ -18,8 +18,6 @@
 #include "shell/input_manager.h"
 #include "shell/window.h"
 
-TString gResidentNames[kResidentChipCount];
-
 namespace {
 
 constexpr size_t kNameBufferSize = 64;  // at most 63 bytes of name

@@ -8,11 +8,7 @@
 #include <cstdint>
 
 #include "base/tstring.h"
-
-constexpr int32_t kResidentChipCount = 32;
-// Names of the resident chips, by chip index: after a saved game is loaded these chips are loaded
-// again from their names.
-extern TString gResidentNames[kResidentChipCount];
+#include "scenes/resident_chips.h"
 
 int32_t CreateLayers();             // 16: n
 int32_t CreateChipLayers();         // 17: n

@@ -46,18 +46,6 @@ TSurfaceRect PopRect() {
 
 }  // namespace
 
-void MakeMsgBoxes(int32_t n) {
-  ReleaseMsgBoxes();
-  if (n > 0) {
-    gMsgBoxes = std::vector<TMsgBox>(static_cast<size_t>(n));
-    for (TMsgBox& box : gMsgBoxes) {
-      box.target = gScreen;
-      box.mainWindow = gMainWindow;
-    }
-    gSystemState.msgBoxCount = n;
-  }
-}
-
 int32_t CreateMsgBoxes() {
   MakeMsgBoxes(PopInt());
   return FinishCommand();

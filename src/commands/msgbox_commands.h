@@ -4,9 +4,7 @@
 #pragma once
 #include <cstdint>
 
-// Destroys every window, then makes n windows with their defaults, drawing onto the screen image
-// for the main window (none for n of 0 or less).
-void MakeMsgBoxes(int32_t n);
+#include "scenes/message_windows.h"
 
 int32_t CreateMsgBoxes();            // 29: n
 int32_t SetMsgBoxFont();             // 30: w, face, height, weight

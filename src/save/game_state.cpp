@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "save/rcmenu_snapshot.h"
 #include "scenes/choice_menu.h"
-#include "commands/msgbox_commands.h"
+#include "scenes/message_windows.h"
 #include "scenes/system_buttons.h"
 #include "sound/sound_manager.h"
 

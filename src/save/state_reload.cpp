@@ -7,7 +7,7 @@
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
 #include "scenes/clickable_map.h"
-#include "commands/layer_commands.h"
+#include "scenes/resident_chips.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/window.h"
