@@ -9,6 +9,7 @@
 #include "scenes/clickable_map.h"
 #include "commands/dialog_commands.h"
 #include "commands/display_commands.h"
+#include "commands/movie_commands.h"
 #include "commands/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "commands/msgbox_commands.h"
