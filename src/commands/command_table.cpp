@@ -30,7 +30,7 @@
 #include "shell/window.h"
 #include "sound/movie.h"
 #include "commands/sound_commands.h"
-#include "sound/voice.h"
+#include "scenes/voice.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "script/text_expansion.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/voice.h"
+#include "scenes/voice.h"
 
 namespace {
 

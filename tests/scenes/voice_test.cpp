@@ -1,5 +1,5 @@
 // The voice operations of the message command, and ReplayMsgBoxSound through a script.
-#include "sound/voice.h"
+#include "scenes/voice.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "graphics/msg_box.h"
 #include "script/system_state.h"
-#include "sound_script.h"
+#include "../sound/sound_script.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/msg_box.h"
 #include "scenes/message_flow.h"
 #include "script/system_state.h"
-#include "sound_script.h"
+#include "../sound/sound_script.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sound/voice.h"
+#include "scenes/voice.h"
 
 #include <cstring>
 #include <string>
