@@ -15,6 +15,7 @@
 #include "graphics/image_readers.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform.h"

@@ -7,6 +7,7 @@
 #include "base/message_box.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"

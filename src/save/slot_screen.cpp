@@ -10,6 +10,7 @@
 #include "base/message_box.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "save/save_body.h"

@@ -1,6 +1,7 @@
 #include "scenes/choice_menu.h"
 
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 
 TChoiceMenu gChoiceMenu;
 

@@ -2,6 +2,7 @@
 
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "scenes/screen_redraw.h"
 #include "scenes/choice_menu.h"
 #include "script/system_state.h"

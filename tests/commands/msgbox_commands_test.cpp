@@ -12,6 +12,7 @@
 #include "graphics/glyph_renderer.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "msg_box_layout.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"

@@ -11,6 +11,7 @@
 #include "../graphics/fake_glyph_source.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "scene_game.h"

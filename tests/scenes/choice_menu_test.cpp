@@ -13,6 +13,7 @@
 #include "graphics/layer_set.h"
 #include "scenes/message_redraw.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"

@@ -13,6 +13,7 @@
 
 #include "../graphics/fake_glyph_source.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "save/rcmenu_snapshot.h"

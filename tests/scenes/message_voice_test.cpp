@@ -6,6 +6,7 @@
 
 #include "../graphics/fake_glyph_source.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "scenes/message_flow.h"
 #include "script/system_state.h"
 #include "../sound/sound_script.h"
