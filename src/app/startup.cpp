@@ -34,7 +34,7 @@
 #include "shell/input_manager.h"
 #include "shell/window.h"
 #include "sound/movie.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 
 plat::InstanceLock* gInstanceMutex = nullptr;

@@ -9,7 +9,7 @@
 #include "base/pack.h"
 #include "base/startup_config.h"
 #include "script/qsb_machine.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "script/system_state.h"
 #include "script/text_expansion.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 
 std::unique_ptr<TSaveHeader> gSaveHeader;

@@ -4,7 +4,7 @@
 #include "script/command_table.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "script/qsb_machine.h"
 #include "script/text_expansion.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 
 namespace {

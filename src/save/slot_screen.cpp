@@ -25,7 +25,7 @@
 #include "script/text_expansion.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 TSaveLoadClickableMap gSaveLoadMap;
 

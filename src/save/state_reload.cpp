@@ -11,7 +11,7 @@
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "script/system_state.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 TBackLog gBackLog;
 int32_t gBackLogScroll = 0;

@@ -20,7 +20,7 @@
 #include "script/text_expansion.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 
 TClickableMap gNormalClickableMap;

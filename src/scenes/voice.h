@@ -16,7 +16,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 // What the backlog keeps of a voice: the file, the channel, and the channel's volume and pan
 // right after the load (hundredths of a decibel).

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../script/command_fixture.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 namespace {
 

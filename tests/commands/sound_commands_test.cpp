@@ -14,7 +14,7 @@
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "file_fixture.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "../sound/sound_script.h"
 

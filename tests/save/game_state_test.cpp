@@ -26,7 +26,7 @@
 #include "scenes/wait_icons.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "sound_fixtures.h"
 

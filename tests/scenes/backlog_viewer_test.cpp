@@ -18,7 +18,7 @@
 #include "scenes/backlog.h"
 #include "script/system_state.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "sound_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 #include <cmath>
 #include <cstring>
