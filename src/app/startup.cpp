@@ -9,6 +9,7 @@
 #include "base/pack.h"
 #include "base/random.h"
 #include "base/resource.h"
+#include "script/script_files.h"
 #include "base/startup_config.h"
 #include "base/tstring.h"
 #include "forms/message_form.h"

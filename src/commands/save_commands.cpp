@@ -7,6 +7,7 @@
 
 #include "base/message_box.h"
 #include "base/resource.h"
+#include "script/script_files.h"
 #include "base/startup_config.h"
 #include "graphics/layer_set.h"
 #include "scenes/message_redraw.h"

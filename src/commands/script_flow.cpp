@@ -5,6 +5,7 @@
 
 #include "base/message_box.h"
 #include "base/resource.h"
+#include "script/script_files.h"
 #include "base/tstring.h"
 #include "script/command_table.h"
 #include "script/frame_driver.h"

@@ -5,6 +5,7 @@
 
 #include "base/message_box.h"
 #include "base/resource.h"
+#include "script/script_files.h"
 #include "base/tstring.h"
 #include "scenes/message_redraw.h"
 #include "save/game_state.h"

@@ -11,6 +11,7 @@
 #include "base/little_endian.h"
 #include "base/message_box.h"
 #include "base/resource.h"
+#include "script/script_files.h"
 #include "engine_harness.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/resource.h"
+#include "script/script_files.h"
 #include "engine_harness.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
