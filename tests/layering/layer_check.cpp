@@ -1,7 +1,5 @@
 // Keeps the engine's layering true: reads the layer table of the README's "Layout" section and
-// reports every #include of src/ that runs to a higher layer, naming file and line. The upward
-// includes that the layering work has not yet removed are listed, one "FILE INCLUDE" a line, in
-// tests/layering/known_upward_includes; one listed but no longer there is reported too.
+// reports every #include of src/ that runs to a higher layer, naming file and line.
 //   layer_check SOURCE_ROOT
 #include <algorithm>
 #include <filesystem>
@@ -80,16 +78,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::set<std::string> known;
-  {
-    std::ifstream in(root / "tests/layering/known_upward_includes");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line[0] != '#') known.insert(line);
-    }
-  }
-  std::set<std::string> knownSeen;
-
   int problems = 0;
   std::set<std::string> folders;
   for (const fs::directory_entry& entry : fs::directory_iterator(src)) {
@@ -141,30 +129,16 @@ int main(int argc, char** argv) {
       }
       const auto theirs = table->rankOfFolder.find(*target);
       if (theirs == table->rankOfFolder.end() || theirs->second > own->second) {
-        const std::string pair = shown.string() + " " + name;
-        if (known.count(pair)) {
-          knownSeen.insert(pair);
-          continue;
-        }
         std::cerr << where << "layer " << folder << " includes \"" << name << "\" of layer "
                   << *target << ", which is above it\n";
         ++problems;
       }
     }
   }
-  for (const std::string& pair : known) {
-    if (!knownSeen.count(pair)) {
-      std::cerr << "tests/layering/known_upward_includes: \"" << pair
-                << "\" is no longer an upward include; remove it from the list\n";
-      ++problems;
-    }
-  }
   if (problems) {
     std::cerr << problems << " layering problem(s)\n";
     return 1;
   }
-  std::cout << files.size() << " files of src/ include only their own layer and those below";
-  if (!known.empty()) std::cout << ", apart from " << known.size() << " known upward includes";
-  std::cout << "\n";
+  std::cout << files.size() << " files of src/ include only their own layer and those below\n";
   return 0;
 }
