@@ -1,9 +1,5 @@
 #include "script/command_table.h"
 
-#include <string>
-
-#include "base/message_box.h"
-#include "base/tstring.h"
 #include "scenes/backlog.h"
 #include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
@@ -33,16 +29,6 @@
 #include "scenes/voice.h"
 
 namespace {
-
-// A command that this build does not have. It cannot know how many operands the script pushed,
-// so it ends the program instead of pretending to finish.
-template <int32_t N>
-int32_t Unimplemented() {
-  std::string text("unimplemented command ");
-  text.append(TString::CreateFromInt(N).View());
-  ShowBox(MainWindowHandle(), text, "error");
-  return FailCommand();
-}
 
 // Number 12 has no operation: it finishes with the result 0.
 int32_t NoOperation() { return FinishCommand(); }
