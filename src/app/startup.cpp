@@ -1,3 +1,5 @@
+// The program itself: the single-instance guard, start-up of every global object in a fixed order,
+// the main loop, and the release of everything in a fixed order.
 #include "app/startup.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A polled tick timer: each poll answers whether the interval has passed since the last tick.
 #include "base/interval_timer.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,5 @@
+// Resource lookup: a name given by a script, without folder and extension, becomes a loaded image
+// or sound; the scripts load on the same lookup through script/script_files.
 #include "base/resource.h"
 
 #include <climits>

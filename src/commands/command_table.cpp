@@ -1,3 +1,5 @@
+// The command table: every host command by its number, and the step counts of the multi-frame
+// commands.
 #include "script/command_table.h"
 
 #include "scenes/backlog.h"

@@ -1,3 +1,5 @@
+// Commands that reach outside the game screen: the script's message box, name entry and the shell's
+// open.
 #include "commands/dialog_commands.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The host commands that build the scene: layer and chip tables, images, positions, blends, the
+// view, the brightness shift, cell animations, image variants and the transition.
 #include "commands/layer_commands.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The message-window commands: creation of the windows, their one-frame setters, redrawing a window
+// and asking which window spoke last.
 #include "commands/msgbox_commands.h"
 
 #include "graphics/layer_set.h"

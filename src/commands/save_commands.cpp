@@ -1,3 +1,5 @@
+// The save commands: the title, thumbnail size and thumbnail name that shape a save, the slot saves
+// (from a menu, or of the current moment) and the load that resumes a saved game.
 #include "commands/save_commands.h"
 
 #include <algorithm>

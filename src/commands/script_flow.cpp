@@ -1,3 +1,5 @@
+// Moving between script files: jump, call and return, and the stacks a call or an interruption
+// leaves behind.
 #include "commands/script_flow.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Binding the user's settings to persistent ints, and switching the engine's mode flags.
 #include "commands/setting_commands.h"
 
 #include "scenes/choice_menu.h"

@@ -1,3 +1,5 @@
+// The sound commands of the scripts: channels and their records, sound packs, playing, stopping and
+// fading, volume shares and the bound pan.
 #include "commands/sound_commands.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// What the instruction set lacks: random numbers, string comparison, cutting, joining, measuring
+// and formatting, the local date and time, clearing the variables, and creating the input.
 #include "commands/variable_commands.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Pausing the script: a timed wait from a mark the script set, the same with an optional skip, and
+// a wait for a click or key with an optional time-out.
 #include "commands/wait_commands.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,5 @@
+// A message window: Shift-JIS text laid out glyph by glyph in a text area of the screen, with
+// line and page breaks, line-start rules, indentation inside brackets and a drop shadow.
 #include "graphics/msg_box.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Capture and restore of the whole game state: between the live objects and the three objects of a
+// save body (save/save_body.h).
 #include "save/game_state.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The save/load slot screen: a list of slots laid out by a script, each a save slot that shows its
+// slot file's thumbnail, title and date, or a plain button drawn from an image.
 #include "save/slot_screen.h"
 
 #include <algorithm>

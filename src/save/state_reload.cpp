@@ -1,3 +1,5 @@
+// Bringing a restored game state back to the screen and the speakers: the pieces that the load of a
+// slot and the return to the title data share.
 #include "save/state_reload.h"
 
 #include <memory>

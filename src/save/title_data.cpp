@@ -1,3 +1,5 @@
+// The title data: one game state kept in memory, normally that of the title screen, which the
+// title-back command returns to as often as it is asked.
 #include "save/title_data.h"
 
 #include <cstring>

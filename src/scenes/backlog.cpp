@@ -1,3 +1,5 @@
+// The backlog: the last pages that message windows showed, each with the voices that started on it,
+// and the viewer that draws them again through a window of its own and replays their voices.
 #include "scenes/backlog.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Clickable maps: rectangular regions drawn from one image that holds three looks of each region,
+// of which the player picks one with the mouse or the arrow keys.
 #include "scenes/clickable_map.h"
 
 #include <cstring>

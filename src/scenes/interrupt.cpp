@@ -1,3 +1,5 @@
+// Interrupting the waiting command with a script (a system button's, the right-click menu's, or the
+// one command 102 calls).
 #include "scenes/interrupt.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Showing a message of the script in a message window (44), and hiding the windows until a click
+// (60).
 #include "scenes/message_flow.h"
 
 #include <algorithm>

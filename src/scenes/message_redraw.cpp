@@ -1,3 +1,4 @@
+// Drawing one message window onto the screen image, and rebuilding the windows after a restore.
 #include "scenes/message_redraw.h"
 
 #include "graphics/layer_set.h"

@@ -1,3 +1,5 @@
+// The right-click menu script, called from the waits that a right click may interrupt, and the
+// inputs those waits share.
 #include "scenes/rclick.h"
 
 #include "base/tstring.h"

@@ -1,3 +1,4 @@
+// Putting the whole picture together on the screen image and showing it in the window.
 #include "scenes/screen_redraw.h"
 
 #include <memory>

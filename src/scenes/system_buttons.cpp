@@ -1,3 +1,4 @@
+// The system buttons that scripts place on the screen (menu, save, load, auto...).
 #include "scenes/system_buttons.h"
 
 #include <limits>

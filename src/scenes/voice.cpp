@@ -1,3 +1,5 @@
+// Voices of message windows: a voice plays once on its window's voice channel, at the channel's
+// bound volume and pan, or at a volume scaled by a persistent int of its own.
 #include "scenes/voice.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// What the scripts asked of each sound channel, next to gSound's channels.
 #include "script/sound_channels.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Full screen and back: the display mode change and the main window's presentation.
 #include "shell/display_mode.h"
 
 #include "platform/platform.h"

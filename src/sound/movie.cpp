@@ -1,3 +1,4 @@
+// Movie playback: the counted movie-support holders and the player object.
 #include "sound/movie.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The windows of the SDL backend: SDL windows and renderers, their client images and presents.
 #include <algorithm>
 #include <cstring>
 #include <csignal>
