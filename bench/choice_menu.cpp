@@ -11,6 +11,7 @@
 #include "fastest_reporter.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "headless_engine.h"
 #include "memcpy_screen.h"
 #include "platform/encoding.h"

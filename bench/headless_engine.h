@@ -9,7 +9,7 @@
 #include "headless/headless.h"
 #include "platform/platform.h"
 #include "script/system_state.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shell/window.h"
 
 struct HeadlessEngine {

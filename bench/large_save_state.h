@@ -16,7 +16,7 @@
 #include "save/game_state.h"
 #include "save/rcmenu_snapshot.h"
 #include "save/save_body.h"
-#include "scenes/msgbox_commands.h"
+#include "commands/msgbox_commands.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 

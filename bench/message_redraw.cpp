@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/layer_set.h"
-#include "graphics/message_redraw.h"
+#include "scenes/message_redraw.h"
 #include "graphics/msg_box.h"
 #include "platform/encoding.h"
 #include "scenes/wait_icons.h"

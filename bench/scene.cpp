@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/layer_set.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "fastest_reporter.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "headless/headless.h"
 #include "platform/platform.h"
 #include "script/qsb_machine.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "sound_fixtures.h"
 

@@ -1,3 +1,4 @@
+// Engine texts and the modal boxes that report to the user.
 #include "base/message_box.h"
 
 #include <map>

@@ -1,3 +1,5 @@
+// Pack archives: a data file of resources back to back and a list file (the data file's name with
+// ".lst" appended) that indexes them by name and type.
 #include "base/pack.h"
 
 #include <algorithm>

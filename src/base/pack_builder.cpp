@@ -1,3 +1,4 @@
+// The pack builder behind the crvnpack tool: packs files named on a command line.
 #include "base/pack_builder.h"
 
 #include <filesystem>

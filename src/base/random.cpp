@@ -1,3 +1,5 @@
+// The process-wide random numbers: one generator for the whole engine, seeded once at start-up from
+// the time.
 #include "base/random.h"
 
 namespace {

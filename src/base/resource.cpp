@@ -1,16 +1,14 @@
+// Resource lookup: a name given by a script, without folder and extension, becomes a loaded image
+// or sound; the scripts load on the same lookup through script/script_files.
 #include "base/resource.h"
 
 #include <climits>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "base/message_box.h"
 #include "base/pack.h"
 #include "base/startup_config.h"
-#include "script/qsb_machine.h"
-#include "sound/sound_channels.h"
-#include "sound/sound_manager.h"
 
 namespace {
 
@@ -23,37 +21,6 @@ struct Seams {
 Seams& Installed() {
   static Seams seams;
   return seams;
-}
-
-TString Folder() { return gConfig ? gConfig->programFolder : TString(plat::ProgramFolder()); }
-
-TPack* MainPack(int i) { return gPacks[i] && gPacks[i]->IsValid() ? gPacks[i] : nullptr; }
-
-void ShowNotFound(const TString& text) { ShowBox(plat::kNoWindow, text.View(), SJ("error")); }
-
-// ---- scripts --------------------------------------------------------------------------------------
-
-constexpr const char kInfoFile[] = "VOLAMEM.QSI";
-
-// A compiled script (or, with `info`, the script information) from a loose file into gScript.
-bool LoadScriptFile(const TString& path, bool info) {
-  int32_t size = GetFileSizeByName(path);
-  if (!gScript || size <= 0) return false;
-  std::FILE* stream = plat::OpenFile(path.View(), "rb");
-  if (!stream) return false;
-  bool ok = info ? gScript->ReadQSI(stream, size) : gScript->ReadQSB(stream, size);
-  std::fclose(stream);
-  return ok;
-}
-
-bool LoadScriptFromPack(const TString& name, bool info) {
-  TPack* pack = MainPack(0);
-  if (!gScript || !pack || !pack->Find(name, kPackTypeScript)) return false;
-  int32_t size = pack->GetSize();
-  if (size < 0) return false;
-  std::vector<uint8_t> image(static_cast<size_t>(size));
-  if (!pack->Read(image.data())) return false;
-  return info ? gScript->SetQSI(image.data(), image.size()) : gScript->SetQSB(image.data(), image.size());
 }
 
 // ---- images ---------------------------------------------------------------------------------------
@@ -111,6 +78,12 @@ TPack* ChannelSoundPack(int32_t channel) {
 
 // ---- file helpers ---------------------------------------------------------------------------------
 
+TString ResourceFolder() { return gConfig ? gConfig->programFolder : TString(plat::ProgramFolder()); }
+
+TPack* MainPack(int32_t index) { return gPacks[index] && gPacks[index]->IsValid() ? gPacks[index] : nullptr; }
+
+void ShowNotFound(const TString& text) { ShowBox(plat::kNoWindow, text.View(), SJ("error")); }
+
 bool FileExists(const TString& path) {
   plat::FileHandle handle = plat::OpenFileHandle(path.View());
   plat::CloseFileHandle(handle);
@@ -125,49 +98,6 @@ int32_t GetFileSizeByName(const TString& path) {
   return size < 0 || size > INT32_MAX ? -1 : static_cast<int32_t>(size);
 }
 
-// ---- scripts --------------------------------------------------------------------------------------
-
-bool LoadQSBFromFile(const TString& path) { return LoadScriptFile(path, false); }
-bool LoadQSBFromPack(const TString& name) { return LoadScriptFromPack(name, false); }
-bool LoadVOLAMEMFromFile(const TString& path) { return LoadScriptFile(path, true); }
-bool LoadVOLAMEMFromPack() { return LoadScriptFromPack(TString(plat::StripExtension(kInfoFile)), true); }
-
-bool LoadQSBFile(const TString& name) {
-  if (!gScript) return false;
-  TString folder = Folder();
-  TString path = folder.Concat(name).ConcatText(".QSB");
-  TString scriptFolder = folder;
-  bool ok = false;
-  if (FileExists(path)) {
-    ok = LoadQSBFromFile(path);
-  } else if (MainPack(0)) {
-    // The first pack decides: a script missing from it is not looked for in the sub folder.
-    ok = LoadQSBFromPack(name);
-  } else {
-    scriptFolder = folder.ConcatText("qsb\\");
-    path = scriptFolder.Concat(name).ConcatText(".QSB");
-    if (!FileExists(path)) {
-      ShowNotFound(name.ConcatText(SJ(u8".QSBが見つかりません")));
-      return false;
-    }
-    ok = LoadQSBFromFile(path);
-  }
-  gScript->scriptFolder = scriptFolder;
-  gScript->scriptName = name;
-  return ok;
-}
-
-bool LoadVOLAMEMFile() {
-  TString folder = Folder();
-  TString path = folder.ConcatText(kInfoFile);
-  if (FileExists(path)) return LoadVOLAMEMFromFile(path);
-  if (MainPack(0)) return LoadVOLAMEMFromPack();
-  path = folder.ConcatText("qsb\\").ConcatText(kInfoFile);
-  if (FileExists(path)) return LoadVOLAMEMFromFile(path);
-  ShowNotFound(TString(kInfoFile).ConcatText(SJ(u8"が見つかりません")));
-  return false;
-}
-
 // ---- images ---------------------------------------------------------------------------------------
 
 bool LoadImageFromPack(const TString& name, TDIBSurface* surface, TPack* pack) {
@@ -179,7 +109,7 @@ bool LoadImageFromPack(const TString& name, TDIBSurface* surface, TPack* pack) {
 }
 
 bool LoadImageFile(const TString& name, TDIBSurface* surface) {
-  TString folder = Folder();
+  TString folder = ResourceFolder();
   bool found = false;
   bool ok = LoadLooseImage(folder.Concat(name), surface, found);
   if (found) return ok;
@@ -236,7 +166,7 @@ bool LoadSoundFromPack(const TString& name, int32_t channel) {
 }
 
 bool LoadSoundFile(const TString& name, int32_t channel) {
-  TString folder = Folder();
+  TString folder = ResourceFolder();
   bool found = false;
   bool ok = LoadLooseSound(folder.Concat(name), channel, found);
   if (found) return ok;
@@ -246,53 +176,6 @@ bool LoadSoundFile(const TString& name, int32_t channel) {
 }
 
 // ---- seams ----------------------------------------------------------------------------------------
-
-namespace {
-
-// A loader of a loose sound file: gSound's channel, given the file's native path.
-template <typename Load>
-std::function<bool(int32_t, const TString&)> LooseLoader(Load load) {
-  return [load](int32_t channel, const TString& path) {
-    TDSBuffer* buffer = gSound ? gSound->Channel(channel) : nullptr;
-    std::string native;
-    if (!buffer || !plat::ResolvePath(path.View(), plat::PathUse::kReadFile, native)) return false;
-    return (buffer->*load)(native.c_str(), gSound->device.get());
-  };
-}
-
-template <typename Load>
-std::function<bool(int32_t, plat::FileHandle, uint32_t, int32_t)> HandleLoader(Load load) {
-  return [load](int32_t channel, plat::FileHandle handle, uint32_t offset, int32_t size) {
-    TDSBuffer* buffer = gSound ? gSound->Channel(channel) : nullptr;
-    return buffer && (buffer->*load)(handle, offset, gSound->device.get(), size);
-  };
-}
-
-}  // namespace
-
-TSoundLoaders DefaultSoundLoaders() {
-  TSoundLoaders s;
-  s.soundPackIndex = [](int32_t channel) {
-    const TSoundChannelInfo* info = gSoundChannels.Info(channel);
-    return info ? info->pack : -1;
-  };
-  s.isStreaming = [](int32_t channel) {
-    const TSoundChannelInfo* info = gSoundChannels.Info(channel);
-    return info && info->streaming != 0;
-  };
-  s.soundPack = [](int32_t index) { return gSoundPacks.Pack(index); };
-  s.loadOggFile = LooseLoader(&TDSBuffer::LoadOggFile);
-  s.openOggStreamFile = LooseLoader(&TDSBuffer::OpenOggStreamFile);
-  s.loadWaveFile = LooseLoader(&TDSBuffer::LoadWaveFile);
-  s.openWaveStreamFile = LooseLoader(&TDSBuffer::OpenWaveStreamFile);
-  s.loadOggHandle = [](int32_t channel, std::FILE* stream, int32_t size) {
-    TDSBuffer* buffer = gSound ? gSound->Channel(channel) : nullptr;
-    return buffer && size >= 0 && buffer->LoadOggHandle(stream, static_cast<uint32_t>(size), gSound->device.get());
-  };
-  s.loadWaveHandle = HandleLoader(&TDSBuffer::LoadWaveHandle);
-  s.openWaveStreamHandle = HandleLoader(&TDSBuffer::OpenWaveStreamHandle);
-  return s;
-}
 
 void SetImageReaders(TImageReaders readers) { Installed().images = std::move(readers); }
 void SetSoundLoaders(TSoundLoaders loaders) { Installed().sounds = std::move(loaders); }

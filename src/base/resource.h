@@ -1,8 +1,8 @@
 // Resource lookup: a name given by a script, without folder and extension, becomes a loaded
-// script, the script information, an image or a sound. Candidates are tried in a fixed order: a
-// loose file in the program folder, the packs, then the kind's sub folder ("qsb\", "grp\",
-// "snd\"). The first candidate that exists decides, except that an image found in a pack that fails
-// to load moves on to the next pack and then to "grp\".
+// image or sound; the scripts load on the same lookup through script/script_files. Candidates are
+// tried in a fixed order: a loose file in the program folder, the packs, then the kind's sub
+// folder ("qsb\", "grp\", "snd\"). The first candidate that exists decides, except that an image
+// found in a pack that fails to load moves on to the next pack and then to "grp\".
 //
 // The image readers and the sound channels plug in through the seams at the end.
 #pragma once
@@ -22,19 +22,18 @@ bool FileExists(const TString& path);
 // The file's size; -1 when it cannot be opened or is 2 GiB or larger.
 int32_t GetFileSizeByName(const TString& path);
 
-// The compiled script `name` into gScript; also sets gScript's script folder and name.
-bool LoadQSBFile(const TString& name);
-// The script information "VOLAMEM.QSI" into gScript.
-bool LoadVOLAMEMFile();
 bool LoadImageFile(const TString& name, TDIBSurface* surface);
 // A sound into channel `channel`: whole, or opened as a stream when the channel streams.
 bool LoadSoundFile(const TString& name, int32_t channel);
 
+// The program folder, where names are looked up.
+TString ResourceFolder();
+// Pack `index` (0 to 2) when it opened as a valid pack, else null.
+TPack* MainPack(int32_t index);
+// The box of a name that no candidate holds.
+void ShowNotFound(const TString& text);
+
 // The steps the lookups use.
-bool LoadQSBFromFile(const TString& path);
-bool LoadQSBFromPack(const TString& name);
-bool LoadVOLAMEMFromFile(const TString& path);
-bool LoadVOLAMEMFromPack();
 bool LoadImageFromPack(const TString& name, TDIBSurface* surface, TPack* pack);
 bool LoadSoundFromPack(const TString& name, int32_t channel);
 
@@ -66,7 +65,8 @@ struct TSoundLoaders {
   std::function<bool(int32_t channel, plat::FileHandle handle, uint32_t offset, int32_t size)> openWaveStreamHandle;
 };
 // The loaders of gSound's channels (TDSBuffer) with the channel records' sound packs and
-// streaming flags (gSoundChannels, gSoundPacks), installed from the start.
+// streaming flags (gSoundChannels, gSoundPacks), installed from the start; they are wired in from
+// script/sound_lookup.cpp.
 TSoundLoaders DefaultSoundLoaders();
 void SetSoundLoaders(TSoundLoaders loaders);
 

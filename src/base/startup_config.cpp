@@ -1,3 +1,4 @@
+// What the engine knows about its installation before anything else runs.
 #include "base/startup_config.h"
 
 #include <cstdio>

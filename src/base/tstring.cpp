@@ -1,3 +1,4 @@
+// The engine's string: an owned copy of a NUL-terminated Shift-JIS byte text and its length.
 #include "base/tstring.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// A one-line edit field of a form: Shift-JIS text, a caret and a selection, the composition of an
+// input method shown at the caret, and a horizontal scroll that keeps the caret in view.
 #include "forms/edit_field.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Modal forms drawn inside the game window: message boxes and dialogs.
 #include "forms/form.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The look that every form shares: colours, the frame and caption strip, push buttons and text in
+// the dialog face.
 #include "forms/form_look.h"
 
 #include "base/message_box.h"

@@ -1,3 +1,5 @@
+// The message box as a form: a caption strip, the text with its line feeds and wrapping, and "OK"
+// or "はい(Y)" "いいえ(N)", centred in the game window.
 #include "forms/message_form.h"
 
 #include <algorithm>

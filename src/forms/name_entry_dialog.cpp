@@ -1,3 +1,4 @@
+// The name-entry dialog's procedure and its name checks, apart from how the dialog is drawn.
 #include "forms/name_entry_dialog.h"
 
 #include <cstring>

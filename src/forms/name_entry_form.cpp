@@ -1,3 +1,5 @@
+// The name-entry dialog as a form in the game window: the dialog's controls placed from dialog
+// units, two edit fields with Japanese input, Tab focus, and the dialog procedure behind them.
 #include "forms/name_entry_form.h"
 
 #include <algorithm>

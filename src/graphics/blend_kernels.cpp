@@ -1,3 +1,4 @@
+// Row kernels of the six blends: every byte is one colour channel, computed alone.
 #include "graphics/blend_kernels.h"
 
 #include "platform/pixel_rows.h"

@@ -1,3 +1,4 @@
+// Clipping of a copy, blend, fill or glyph paint to every image it touches.
 #include "graphics/clip.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The one image type: a bottom-up bitmap of 16, 24 or 32 bits per pixel whose pixel memory the
+// blends address directly.
 #include "graphics/dib_surface.h"
 
 #include <cstdlib>

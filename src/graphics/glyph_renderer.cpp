@@ -1,3 +1,5 @@
+// Paints one character of text into a 24-bit image: 65 grey levels blended toward the colour, or a
+// one-bit bitmap written in the colour.
 #include "graphics/glyph_renderer.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Plugs the PNG and BMP readers of TDIBSurface into resource lookup (base/resource.h), which opens
+// the file or pack entry and hands the stream over.
 #include "graphics/image_readers.h"
 
 #include <utility>

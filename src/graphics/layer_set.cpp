@@ -1,3 +1,5 @@
+// A scene: numbered layers (images placed on the screen) and chips (images used as masks or rule
+// images), and their composition into the work image.
 #include "graphics/layer_set.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "base/tstring.h"
 #include "graphics/clip.h"
 #include "graphics/dib_surface.h"
-#include "shell/interval_timer.h"
+#include "base/interval_timer.h"
 
 constexpr int32_t kMaxAnimationFrames = 32;
 constexpr int32_t kStripCounterCount = 128;

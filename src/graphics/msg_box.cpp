@@ -1,3 +1,5 @@
+// A message window: Shift-JIS text laid out glyph by glyph in a text area of the screen, with
+// line and page breaks, line-start rules, indentation inside brackets and a drop shadow.
 #include "graphics/msg_box.h"
 
 #include <algorithm>
@@ -8,22 +10,8 @@
 
 #include "base/copy_bytes.h"
 #include "base/message_box.h"
-#include "script/system_state.h"
 
 std::vector<TMsgBox> gMsgBoxes;
-
-TMsgBox* MsgBoxAt(int32_t index) {
-  // A restored count never reaches past the windows that exist.
-  int64_t count = std::min<int64_t>(gSystemState.msgBoxCount, static_cast<int64_t>(gMsgBoxes.size()));
-  if (index < 0 || index >= count) return nullptr;
-  return &gMsgBoxes[static_cast<size_t>(index)];
-}
-
-void ReleaseMsgBoxes() {
-  gMsgBoxes.clear();
-  gMsgBoxes.shrink_to_fit();
-  gSystemState.msgBoxCount = 0;
-}
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "graphics/clip.h"
 #include "graphics/dib_surface.h"
 #include "graphics/glyph_renderer.h"
-#include "shell/interval_timer.h"
+#include "base/interval_timer.h"
 
 class TMainWindow;
 class TMsgBox;
@@ -147,11 +147,6 @@ class TMsgBox {
 // The message windows, made by the window-creation command; the count is their size.
 extern std::vector<TMsgBox> gMsgBoxes;
 
-// Window `index`, or null when the index is outside the current windows. Windows are always
-// looked up by index at use, since the creation command frees them all.
-TMsgBox* MsgBoxAt(int32_t index);
-// Destroys every window (each runs its end-of-output operation) and sets the count to 0.
-void ReleaseMsgBoxes();
 
 // The layout tables, by character code (a pair as lead x 256 + trail, a single byte as byte x 256):
 // characters that may not begin a line, and the opening and closing brackets. The single-byte and

@@ -1,3 +1,5 @@
+// The common-data file "SAVE__.CRV" in the save folder: the persistent ints and flags that belong
+// to the player rather than to one saved game (settings, read marks), kept across runs.
 #include "save/common_data.h"
 
 #include <algorithm>

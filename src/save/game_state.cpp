@@ -1,3 +1,5 @@
+// Capture and restore of the whole game state: between the live objects and the three objects of a
+// save body (save/save_body.h).
 #include "save/game_state.h"
 
 #include <algorithm>
@@ -13,7 +15,7 @@
 #include "platform/platform.h"
 #include "save/rcmenu_snapshot.h"
 #include "scenes/choice_menu.h"
-#include "scenes/msgbox_commands.h"
+#include "scenes/message_windows.h"
 #include "scenes/system_buttons.h"
 #include "sound/sound_manager.h"
 

@@ -1,3 +1,5 @@
+// The menu snapshot: the script machine and the system buttons as they were when the system menu (a
+// button's script or the right-click script) opened, and the save thumbnail of that moment.
 #include "save/rcmenu_snapshot.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The save body: one block of bytes that holds a whole game state.
 #include "save/save_body.h"
 
 #include <algorithm>

@@ -26,7 +26,7 @@
 #include "script/byte_buffer.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 constexpr size_t kSaveHeaderSize = 84;
 constexpr size_t kSaveRecordSize = 20596;

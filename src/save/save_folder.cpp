@@ -1,3 +1,4 @@
+// The folder of the player's files: the common data and the save slots.
 #include "save/save_folder.h"
 
 #include "base/startup_config.h"

@@ -1,3 +1,4 @@
+// Save slot files: "SAVE" + the slot number (two digits at least) + ".CRV" in the save folder.
 #include "save/save_slot.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The 16-byte version field that saved games and the common-data file carry, and that their loads
+// compare on all 16 bytes.
 #include "save/save_version.h"
 
 #include <algorithm>

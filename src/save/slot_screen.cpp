@@ -1,3 +1,5 @@
+// The save/load slot screen: a list of slots laid out by a script, each a save slot that shows its
+// slot file's thumbnail, title and date, or a plain button drawn from an image.
 #include "save/slot_screen.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "base/message_box.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "save/save_body.h"
@@ -24,7 +27,7 @@
 #include "script/text_expansion.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 TSaveLoadClickableMap gSaveLoadMap;
 

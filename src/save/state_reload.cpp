@@ -1,3 +1,5 @@
+// Bringing a restored game state back to the screen and the speakers: the pieces that the load of a
+// slot and the return to the title data share.
 #include "save/state_reload.h"
 
 #include <memory>
@@ -7,11 +9,11 @@
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
 #include "scenes/clickable_map.h"
-#include "scenes/layer_commands.h"
+#include "scenes/resident_chips.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+// The title data: one game state kept in memory, normally that of the title screen, which the
+// title-back command returns to as often as it is asked.
 #include "save/title_data.h"
 
 #include <cstring>
@@ -5,8 +7,9 @@
 
 #include "base/message_box.h"
 #include "base/resource.h"
+#include "script/script_files.h"
 #include "base/tstring.h"
-#include "graphics/message_redraw.h"
+#include "scenes/message_redraw.h"
 #include "save/game_state.h"
 #include "save/rcmenu_snapshot.h"
 #include "save/state_reload.h"

@@ -1,3 +1,5 @@
+// The backlog: the last pages that message windows showed, each with the voices that started on it,
+// and the viewer that draws them again through a window of its own and replays their voices.
 #include "scenes/backlog.h"
 
 #include <algorithm>
@@ -7,7 +9,8 @@
 
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/message_windows.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/choice_menu.h"
@@ -18,7 +21,7 @@
 #include "script/system_state.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 TBackLog gBackLog;
 int32_t gBackLogScroll = 0;

@@ -15,7 +15,7 @@
 
 #include "base/tstring.h"
 #include "graphics/clip.h"
-#include "sound/voice.h"
+#include "scenes/voice.h"
 
 constexpr int32_t kBackLogVoiceCount = 8;
 constexpr int32_t kBackLogEntryCount = 50;

@@ -1,6 +1,9 @@
+// The choice menu: a list of choices drawn in a message window below the page it holds, picked with
+// the mouse or the keys (79), or against a time limit with a gauge counting down (141).
 #include "scenes/choice_menu.h"
 
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 
 TChoiceMenu gChoiceMenu;
 

@@ -1,3 +1,5 @@
+// Clickable maps: rectangular regions drawn from one image that holds three looks of each region,
+// of which the player picks one with the mouse or the arrow keys.
 #include "scenes/clickable_map.h"
 
 #include <cstring>
@@ -7,7 +9,7 @@
 #include "base/message_box.h"
 #include "base/resource.h"
 #include "graphics/layer_set.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/pointing.h"
@@ -20,7 +22,7 @@
 #include "script/text_expansion.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 
 TClickableMap gNormalClickableMap;

@@ -1,3 +1,5 @@
+// Interrupting the waiting command with a script (a system button's, the right-click menu's, or the
+// one command 102 calls).
 #include "scenes/interrupt.h"
 
 #include <cstdio>
@@ -5,8 +7,8 @@
 
 #include "base/message_box.h"
 #include "base/resource.h"
+#include "script/script_files.h"
 #include "base/tstring.h"
-#include "save/rcmenu_snapshot.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "shell/window.h"
@@ -26,7 +28,7 @@ bool InterruptionFits(const char* caller) {
 }
 
 bool CallInterruptScript(const TString& script, bool takeSnapshot, const char* function) {
-  if (takeSnapshot) SaveGameStateBeforeRCMenu();
+  if (takeSnapshot) gTakeRCMenuSnapshot();
   // The frame records the running script and its pc, which still points at the host call.
   if (!gScript->PushCallFrame(true)) return false;
   TString name = gScript->scriptName;

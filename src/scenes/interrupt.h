@@ -16,3 +16,6 @@ bool InterruptionFits(const char* caller);
 // after the box "QSBCallに失敗 in FUNCTION()" everything but the snapshot is put back as it was
 // (the running script keeps its name, folder and instruction index; no frame, no saved state).
 bool CallInterruptScript(const TString& script, bool takeSnapshot, const char* function);
+
+// Takes the menu snapshot; the save layer's, wired in from above.
+extern void (*const gTakeRCMenuSnapshot)();

@@ -1,3 +1,5 @@
+// Showing a message of the script in a message window (44), and hiding the windows until a click
+// (60).
 #include "scenes/message_flow.h"
 
 #include <algorithm>
@@ -5,7 +7,8 @@
 #include "base/message_box.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/message_windows.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/backlog.h"
@@ -20,7 +23,7 @@
 #include "script/text_expansion.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/voice.h"
+#include "scenes/voice.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
+// The right-click menu script, called from the waits that a right click may interrupt, and the
+// inputs those waits share.
 #include "scenes/rclick.h"
 
 #include "base/tstring.h"
 #include "graphics/dib_surface.h"
 #include "graphics/layer_set.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/interrupt.h"

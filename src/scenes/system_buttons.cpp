@@ -1,3 +1,4 @@
+// The system buttons that scripts place on the screen (menu, save, load, auto...).
 #include "scenes/system_buttons.h"
 
 #include <limits>
@@ -12,7 +13,7 @@
 #include "script/text_expansion.h"
 #include "shell/input_manager.h"
 #include "shell/window.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 
 TSystemButtonList gSystemButtons;
 

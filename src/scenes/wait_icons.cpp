@@ -1,3 +1,5 @@
+// The three animated wait icons: 0 at a page wait, 1 the choice menu's cursor, 2 at a page wait in
+// auto mode.
 #include "scenes/wait_icons.h"
 
 #include "graphics/layer_set.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/interval_timer.h"
+#include "base/interval_timer.h"
 
 struct TWaitIcon {
   int32_t layer = -1;  // current layer of the normal scene holding the frames; -1 none

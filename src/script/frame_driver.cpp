@@ -1,3 +1,4 @@
+// One pass of the engine: periodic work, then one call of the running host command.
 #include "script/frame_driver.h"
 
 #include <string>

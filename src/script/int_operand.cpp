@@ -1,3 +1,4 @@
+// Reading numeric and yes-or-no host-command operands.
 #include "script/int_operand.h"
 
 #include "script/qsb_machine.h"

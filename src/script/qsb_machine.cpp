@@ -1,3 +1,4 @@
+// The byte-code machine that runs compiled scripts, and the loaders of its two file formats.
 #include "script/qsb_machine.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The engine-wide state block: window title, screen size, transition flags, object counts, the
+// running host command with the stack of interrupted ones, and the setting slots.
 #include "script/system_state.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Turning a text operand into plain Shift-JIS text, with the values of variables inserted.
 #include "script/text_expansion.h"
 
 #include <cstring>

@@ -1,9 +1,7 @@
+// Full screen and back: the display mode change and the main window's presentation.
 #include "shell/display_mode.h"
 
 #include "platform/platform.h"
-#include "script/command_table.h"
-#include "script/qsb_machine.h"
-#include "script/system_state.h"
 #include "shell/window.h"
 
 TDisplayMode* gDisplayMode = nullptr;
@@ -49,12 +47,10 @@ void PlaceWindowed(TMainWindow& window, int32_t w, int32_t h) {
 
 }  // namespace
 
-void SetScreenMode(bool fullScreen) {
+void SetScreenMode(bool fullScreen, int32_t w, int32_t h) {
   if (!gMainWindow || gMainWindow->handle == plat::kNoWindow || !gDisplayMode) return;
   TMainWindow& window = *gMainWindow;
   plat::WindowSystem& ws = plat::windows();
-  int32_t w = gSystemState.screenWidth;
-  int32_t h = gSystemState.screenHeight;
   if ((gDisplayMode->fullScreen != 0) == fullScreen) {
     ws.Show(window.handle, plat::ShowCommand::kShow);
     return;
@@ -78,15 +74,4 @@ void SetScreenMode(bool fullScreen) {
   }
   gDisplayMode->RestoreDesktop();
   PlaceWindowed(window, w, h);
-}
-
-int32_t ApplyScreenMode() {
-  bool wanted = gScript->GetPersistentInt(gSystemState.settings.fullScreenVar) != 0;
-  if (gDisplayMode && (gDisplayMode->fullScreen != 0) != wanted) {
-    SetScreenMode(wanted);
-    if (gMainWindow && gMainWindow->handle != plat::kNoWindow) {
-      plat::windows().Show(gMainWindow->handle, plat::ShowCommand::kShow);
-    }
-  }
-  return FinishCommand();
 }

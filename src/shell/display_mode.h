@@ -26,8 +26,6 @@ extern TDisplayMode* gDisplayMode;
 constexpr uint32_t kFullScreenStyle = 0x02400000;  // clip-children + dialog frame
 constexpr uint32_t kWindowedStyle = 0x02CA0000;    // clip-children + caption + system menu + minimise
 
-// Switches the main window between a centred window and full screen.
-void SetScreenMode(bool fullScreen);
-
-// Command 66: applies the bound full-screen setting.
-int32_t ApplyScreenMode();
+// Switches the main window between a centred window and full screen, for a screen of
+// width x height.
+void SetScreenMode(bool fullScreen, int32_t width, int32_t height);

@@ -1,3 +1,4 @@
+// Keyboard and mouse as polled device states, with the previous state kept for release edges.
 #include "shell/input_manager.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Window objects over the platform's window ids: a class registry entry, a created window, and
+// virtual handlers to which the main loop dispatches the platform's events.
 #include "shell/window.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Movie playback: the counted movie-support holders, the player object and the script's command.
+// Movie playback: the counted movie-support holders and the player object.
 //
 // `gDShowObj`, a static object, takes a use of movie support for the whole process; its
 // `comAvailable` byte says whether movies can open at all (tests clear it). `TDShowMovie` plays
@@ -67,9 +67,6 @@ class TDShowMovie {
 
 // The movie of the running command 101; null otherwise.
 extern TDShowMovie* gMovie;
-
-// 101: name. Pushes 0 when the movie ended or could not open or start, 1 when it was skipped.
-int32_t PlayMovie();
 
 // Shutdown's first step: deletes a movie still playing.
 void ReleaseMovie();

@@ -1,3 +1,4 @@
+// Ogg Vorbis to 16-bit signed little-endian PCM, in one of two modes.
 #include "sound/ogg_decoder.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The sound device and its channels.
 #include "sound/sound_manager.h"
 
 #include <pthread.h>

@@ -1,3 +1,5 @@
+// RIFF/WAVE reader: the format chunk and the sample data of the data chunk, from a file by path or
+// from a WAV that begins at an offset of an open file (an entry of a sound pack).
 #include "sound/wave_reader.h"
 
 #include <fcntl.h>

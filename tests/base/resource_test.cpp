@@ -1,4 +1,5 @@
 #include "base/resource.h"
+#include "script/script_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

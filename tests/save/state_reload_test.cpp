@@ -10,7 +10,7 @@
 #include "base/message_box.h"
 #include "graphics/msg_box.h"
 #include "scene_game.h"
-#include "scenes/layer_commands.h"
+#include "commands/layer_commands.h"
 #include "script/system_state.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "scenes/message_flow.h"
 #include "scenes/system_buttons.h"
 #include "script/system_state.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "sound_fixtures.h"
 

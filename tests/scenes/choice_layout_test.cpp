@@ -7,6 +7,7 @@
 
 #include "../graphics/fake_glyph_source.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "msg_box_layout.h"
 #include "scenes/choice_menu.h"
 #include "script/system_state.h"

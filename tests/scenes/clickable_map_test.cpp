@@ -14,7 +14,7 @@
 #include "scene_game.h"
 #include "script/frame_driver.h"
 #include "script/system_state.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "sound_fixtures.h"
 

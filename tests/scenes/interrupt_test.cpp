@@ -13,7 +13,8 @@
 
 #include "../graphics/fake_glyph_source.h"
 #include "graphics/msg_box.h"
-#include "graphics/screen_redraw.h"
+#include "scenes/message_windows.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "save/rcmenu_snapshot.h"
 #include "scene_game.h"

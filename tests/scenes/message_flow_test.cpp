@@ -12,6 +12,7 @@
 #include "engine_harness.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
+#include "scenes/message_windows.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/backlog.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "graphics/screen_redraw.h"
+#include "scenes/screen_redraw.h"
 #include "platform/input.h"
 #include "scene_game.h"
 #include "script/frame_driver.h"
 #include "shell/input_manager.h"
-#include "sound/sound_channels.h"
+#include "script/sound_channels.h"
 #include "sound/sound_manager.h"
 #include "sound_fixtures.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "base/message_box.h"
 #include "file_fixture.h"
 #include "qsb_assembler.h"
@@ -10,7 +11,6 @@
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "sdl_fixture.h"
-#include "shell/startup.h"
 #include "shell/window.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "shell/display_mode.h"
+#include "commands/display_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "save/common_data.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shell/window.h"
 
 EngineHarness::EngineHarness() {

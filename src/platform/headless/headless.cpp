@@ -1,3 +1,4 @@
+// Deterministic stand-ins for the platform services, for tests and tools.
 #include "headless/headless.h"
 
 #include "platform/blit_clip.h"

@@ -1,3 +1,5 @@
+// The stretch of a decoded movie picture to the client: 800 x 600 bottom-up BGR24, aspect not kept
+// (the picture fills the client).
 #include "platform/movie/picture_scale.h"
 
 namespace plat {

@@ -1,3 +1,4 @@
+// The audio event waiters in use, so that a stop can wait until every one of them is idle.
 #include <algorithm>
 #include <chrono>
 #include <mutex>

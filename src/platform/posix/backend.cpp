@@ -1,3 +1,5 @@
+// The installed platform services, and the defaults before a backend installs its own: the POSIX
+// clock and boxes written to standard error.
 #include <time.h>
 #include <unistd.h>
 

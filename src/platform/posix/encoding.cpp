@@ -1,3 +1,4 @@
+// Conversion between the engine's Shift-JIS (code page 932) text and UTF-8 at the platform edge.
 #include "platform/encoding.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// The single-instance guard: a lock on a file named after the program's mutex name.
 #include "platform/instance_lock.h"
 
 #include <fcntl.h>

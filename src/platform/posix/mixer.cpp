@@ -1,3 +1,5 @@
+// The software mixer behind every audio backend: secondary buffers of PCM mixed into 16-bit stereo
+// at kMixRate with linear-interpolation resampling.
 #include "platform/posix/mixer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// An audio system without a sound card.
 #include "platform/posix/offline_audio.h"
 
 #include <algorithm>

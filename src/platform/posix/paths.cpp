@@ -1,3 +1,4 @@
+// Engine paths and the files behind them.
 #include "platform/paths.h"
 
 #include <dirent.h>

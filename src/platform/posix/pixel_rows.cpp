@@ -1,3 +1,4 @@
+// Pixel row conversions of the window backends, with kernels for the processor's vector units.
 #include "platform/pixel_rows.h"
 
 #if defined(__x86_64__)

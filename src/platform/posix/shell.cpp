@@ -1,3 +1,4 @@
+// Opening a document or address with the desktop's handler, never through a shell command line.
 #include "platform/shell.h"
 
 #include <cctype>

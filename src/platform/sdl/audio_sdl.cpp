@@ -1,3 +1,4 @@
+// The sound card through SDL2.
 #include "platform/sdl/audio_sdl.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The SDL backend's boxes and its shell open.
 #include <cctype>
 
 #include "platform/encoding.h"

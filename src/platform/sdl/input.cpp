@@ -1,3 +1,4 @@
+// Keyboard and mouse of the SDL backend: DirectInput-style snapshots fed from SDL events.
 #include <cstring>
 
 #include "platform/sdl/sdl_platform.h"

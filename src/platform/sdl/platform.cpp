@@ -1,3 +1,4 @@
+// The SDL backend as a whole: SDL's start-up hints and the services it installs.
 #include <csignal>
 #include <cstdlib>
 

@@ -1,3 +1,5 @@
+// The windows of the SDL backend: SDL windows, their surfaces or renderers, their client images and
+// presents.
 #include <unistd.h>
 
 #include <algorithm>

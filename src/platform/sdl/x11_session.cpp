@@ -1,3 +1,4 @@
+// What the SDL backend needs to know of an X11 session beyond what SDL tells.
 #include "platform/sdl/x11_session.h"
 
 #include <SDL_syswm.h>
