@@ -16,6 +16,7 @@
 
 class TDIBSurface;
 class TPack;
+class TQSBMachine;
 
 // True when the file can be opened for reading.
 bool FileExists(const TString& path);
@@ -24,6 +25,9 @@ int32_t GetFileSizeByName(const TString& path);
 
 // The compiled script `name` into gScript; also sets gScript's script folder and name.
 bool LoadQSBFile(const TString& name);
+// The compiled script `name` into `machine`, found and checked as LoadQSBFile finds it, but with
+// no box when it is nowhere; the machine's script folder and name are left as they are.
+bool LoadQSBQuietly(TQSBMachine& machine, const TString& name);
 // The script information "VOLAMEM.QSI" into gScript.
 bool LoadVOLAMEMFile();
 bool LoadImageFile(const TString& name, TDIBSurface* surface);

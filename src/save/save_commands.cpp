@@ -13,6 +13,7 @@
 #include "graphics/msg_box.h"
 #include "save/common_data.h"
 #include "save/game_state.h"
+#include "save/load_check.h"
 #include "save/rcmenu_snapshot.h"
 #include "save/save_body.h"
 #include "save/save_slot.h"
@@ -217,7 +218,8 @@ int32_t Load() {
     return FailCommand();
   }
   MakeWorkingObjects();
-  if (SplitBody(body, size, *gSaveHeader, *gSaveRecord, *gSaveBuffers) != SaveBodyError::kNone) {
+  if (SplitBody(body, size, *gSaveHeader, *gSaveRecord, *gSaveBuffers) != SaveBodyError::kNone ||
+      !SavedGameFits(*gSaveRecord, *gSaveBuffers, LiveLoadLimits())) {
     FreeWorkingObjects();
     ErrorBox(u8"SaveFileのLoadに失敗 in Load()");
     return FinishCommand();

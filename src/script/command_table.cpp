@@ -1,5 +1,6 @@
 #include "script/command_table.h"
 
+#include <climits>
 #include <string>
 
 #include "base/message_box.h"
@@ -48,7 +49,9 @@ int32_t NoOperation() { return FinishCommand(); }
 }  // namespace
 
 int32_t FinishCommand(int32_t result) {
-  gScript->pc += 1;
+  // The largest pc is past the end of any script already: it stays there, and the next run of
+  // the machine reports it instead of the addition overflowing.
+  if (gScript->pc < INT32_MAX) gScript->pc += 1;
   gScript->Push(kValInt, result);
   return 1;
 }
