@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine_harness.h"
 #include "graphics/layer_set.h"
 #include "save/game_state.h"
+#include "save/rcmenu_snapshot.h"
 #include "save/load_check.h"
 #include "save/save_body.h"
 #include "save/save_slot.h"
@@ -23,6 +26,7 @@
 #include "scene_game.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -302,5 +306,45 @@ TEST_F(LoadCheckTest, EachFieldIsRefusedOutsideWhatTheEngineCanHoldAndPlaysOnIns
     }
   }
 }
+
+#ifdef DEMO_GAME
+// The demo played by a restless player (advancing, scrolling the backlog, opening the right-click
+// menu): at every pass in which a host command runs, the save that a menu opened there, or a save
+// command run there, would write passes the check.
+TEST(LoadCheckDemo, WhatTheEngineSavesAtAnyMomentPassesTheCheck) {
+  EngineHarness h;
+  std::filesystem::copy(DEMO_GAME, h.Folder().Path(), std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(h.Start()) << (h.BoxTexts().empty() ? "" : h.BoxTexts()[0]);
+  std::set<int32_t> commands;
+  int32_t samples = 0;
+  for (int pass = 0; pass < 12000 && !h.Ended(); ++pass) {
+    if (pass % 9 == 0) h.platform.input.Press(plat::key::kReturn);
+    if (pass % 9 == 2) h.platform.input.Release(plat::key::kReturn);
+    if (pass % 700 == 300) h.platform.input.TurnWheel(120);
+    if (pass % 700 == 340) h.platform.input.TurnWheel(-120);
+    if (pass % 1100 == 500) h.platform.input.SetButton(1, true);
+    if (pass % 1100 == 502) h.platform.input.SetButton(1, false);
+    h.RunPasses(1);
+    if (gCommand.commandNumber <= 1) continue;
+    // Outside a menu the save takes its own snapshot; inside one it keeps the menu's.
+    if (gSystemState.commandStackTop < 0) {
+      SaveQSBStateBeforeRCMenu();
+      SaveSystemButtonStateBeforeRCMenu();
+    }
+    TSaveHeader header;
+    auto record = std::make_unique<TSaveRecord>();
+    TSaveBufferSet set;
+    ASSERT_GT(SaveGameState(header, *record, set), 0);
+    ASSERT_TRUE(SavedGameFits(*record, set, LiveLoadLimits()))
+        << "pass " << pass << ", command " << gCommand.commandNumber << " step " << gCommand.step << " in "
+        << gScript->scriptName.CStr();
+    commands.insert(gCommand.commandNumber);
+    ++samples;
+  }
+  EXPECT_GT(samples, 1000);
+  // The message, choice, map and backlog waits were among them.
+  for (int32_t command : {44, 70, 79, 82}) EXPECT_TRUE(commands.count(command)) << command;
+}
+#endif
 
 }  // namespace
