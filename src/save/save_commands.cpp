@@ -218,8 +218,11 @@ int32_t Load() {
     return FailCommand();
   }
   MakeWorkingObjects();
-  if (SplitBody(body, size, *gSaveHeader, *gSaveRecord, *gSaveBuffers) != SaveBodyError::kNone ||
-      !SavedGameFits(*gSaveRecord, *gSaveBuffers, LiveLoadLimits())) {
+  // The engine writes exactly the body behind the thumbnail: bytes after its last array mean its
+  // counts were damaged.
+  size_t consumed = 0;
+  if (SplitBody(body, size, *gSaveHeader, *gSaveRecord, *gSaveBuffers, &consumed) != SaveBodyError::kNone ||
+      consumed != size || !SavedGameFits(*gSaveRecord, *gSaveBuffers, LiveLoadLimits())) {
     FreeWorkingObjects();
     ErrorBox(u8"SaveFileのLoadに失敗 in Load()");
     return FinishCommand();

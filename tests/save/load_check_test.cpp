@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -34,6 +35,16 @@ using qsb::Assembler;
 using qsb::Int;
 using qsb::Text;
 using Edit = std::function<void(TSaveRecord&, TSaveBufferSet&)>;
+using Patch = std::function<void(std::vector<uint8_t>&)>;
+
+// One edit: of a field of the split body, or of the plain bytes (a count, which the arrays that
+// follow then no longer match).
+struct Case {
+  const char* what;
+  Edit edit;
+  bool applied;
+  Patch patch = nullptr;
+};
 
 constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
 constexpr int32_t kFar = kMaxSavedWindowCoordinate;
@@ -138,13 +149,14 @@ struct LoadCheckTest : testing::Test {
   void AtTheRequestWait() {
     h.RunUntil([] { return gCommand.commandNumber == 12; }, 10);
   }
-  std::vector<uint8_t> Edited(const Edit& edit) const {
+  std::vector<uint8_t> Edited(const Edit& edit, const Patch& patch = nullptr) const {
     TSaveHeader header;
     auto record = std::make_unique<TSaveRecord>();
     TSaveBufferSet set;
     EXPECT_EQ(SplitBody(good.data(), good.size(), header, *record, set), SaveBodyError::kNone);
-    edit(*record, set);
+    if (edit) edit(*record, set);
     std::vector<uint8_t> body = JoinBody(header, *record, set);
+    if (patch) patch(body);
     ScrambleSlotBody(body.data(), body.size());
     return body;
   }
@@ -158,12 +170,6 @@ struct LoadCheckTest : testing::Test {
     std::fill(body.begin() + 69, body.begin() + 81, 0);
     return body;
   }
-};
-
-struct Case {
-  const char* what;
-  Edit edit;
-  bool applied;
 };
 
 TEST_F(LoadCheckTest, EachFieldIsRefusedOutsideWhatTheEngineCanHoldAndPlaysOnInside) {
@@ -183,6 +189,10 @@ TEST_F(LoadCheckTest, EachFieldIsRefusedOutsideWhatTheEngineCanHoldAndPlaysOnIns
   }();
   // INIT's length, from its file: its call frame returns there at most.
   const int32_t initEnd = LoadLE32(reinterpret_cast<const uint8_t*>(h.Folder().Read("INIT.QSB").data()));
+  // A word of the record in the plain bytes.
+  auto word = [](size_t offset, int32_t value) {
+    return [=](std::vector<uint8_t>& b) { StoreLE32(&b[kSaveHeaderSize + offset], static_cast<uint32_t>(value)); };
+  };
   auto frame = [](int32_t returnIndex) {
     return [=](TSaveRecord& r, TSaveBufferSet&) { r.machine.callFrames[0].returnIndex = returnIndex; };
   };
@@ -257,6 +267,8 @@ TEST_F(LoadCheckTest, EachFieldIsRefusedOutsideWhatTheEngineCanHoldAndPlaysOnIns
       {"channel volume -2^31", [](TSaveRecord&, TSaveBufferSet& s) { s.channels[1].volumePercent = kMin; }, true},
       {"backlog window 2^31 - 1", [](TSaveRecord& r, TSaveBufferSet&) { r.backLog.displayWindow = kMax; }, true},
       {"backlog page window -2^31", [](TSaveRecord&, TSaveBufferSet& s) { s.backLog[0].window = kMin; }, true},
+      {"backlog page empty", [](TSaveRecord&, TSaveBufferSet& s) { s.backLog[0].text[0] = '\0'; }, true},
+      {"a byte after the last array", nullptr, false, [](std::vector<uint8_t>& b) { b.push_back(0); }},
       {"backlog voices 9", [](TSaveRecord& r, TSaveBufferSet&) { r.backLog.pending.count = 9; }, false},
       {"button layer 2^31 - 1", [](TSaveRecord& r, TSaveBufferSet&) { r.buttons.sourceLayer = kMax; }, true},
       {"Space button 2^31 - 1", [](TSaveRecord& r, TSaveBufferSet&) { r.buttons.spaceButton = kMax; }, true},
@@ -275,11 +287,25 @@ TEST_F(LoadCheckTest, EachFieldIsRefusedOutsideWhatTheEngineCanHoldAndPlaysOnIns
       {"wait icon width 2^31 - 1", [](TSaveRecord& r, TSaveBufferSet&) { r.waitIcons[2].width = kMax; }, true},
       {"scene brightness 2^31 - 1", [](TSaveRecord& r, TSaveBufferSet&) { r.scene.brightnessDelta = kMax; }, true},
       {"effect interval -1", [](TSaveRecord& r, TSaveBufferSet&) { r.scene.effectInterval = -1; }, true},
+      // Counts: the arrays that follow no longer match the bytes, whether they then run past the
+      // end or leave bytes after the last array.
+      {"window count 0", nullptr, false, word(144, 0)},
+      {"window count 2", nullptr, false, word(144, 2)},
+      {"channel count 3", nullptr, false, word(148, 3)},
+      {"layer count 1", nullptr, false, word(940, 1)},
+      {"chip count -1", nullptr, false, word(944, -1)},
+      {"button count 2", nullptr, false, word(19288, 2)},
+      {"map count 0", nullptr, false, word(19304, 0)},
+      {"choice count 2", nullptr, false, word(19448, 2)},
+      {"backlog count 0", nullptr, false, word(18548, 0)},
+      {"int variables 9", nullptr, false, word(18516, 9)},
+      {"string variables 2^31 - 1", nullptr, false, word(18524, kMax)},
+      {"persistent ints 2^31 - 1", nullptr, true, word(18540, kMax)},
   };
   int32_t marker = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> body = Edited(c.edit);
+    const std::vector<uint8_t> body = Edited(c.edit, c.patch);
     h.Write("sav/SAVE01.CRV", std::string(body.begin(), body.end()));
     const std::string written = h.Folder().Read("sav/SAVE01.CRV");
     AtTheRequestWait();
@@ -305,6 +331,30 @@ TEST_F(LoadCheckTest, EachFieldIsRefusedOutsideWhatTheEngineCanHoldAndPlaysOnIns
       EXPECT_EQ(h.Folder().Read("sav/SAVE01.CRV"), written);
     }
   }
+}
+
+// A record whose script cannot be loaded is not refused by the check: the load's second step
+// reports it and the program ends, as it does for a game whose script went missing.
+void ExpectTheRecordsScriptEndsTheProgram(LoadCheckTest& t, const char* script, std::vector<std::string> boxes) {
+  t.Start();
+  const std::vector<uint8_t> body = t.Edited([&](TSaveRecord& r, TSaveBufferSet&) {
+    std::memset(r.machine.scriptName, 0, sizeof r.machine.scriptName);
+    std::memcpy(r.machine.scriptName, script, std::strlen(script));
+  });
+  t.h.Write("sav/SAVE01.CRV", std::string(body.begin(), body.end()));
+  gScript->intVars[4] = 1;
+  t.h.RunUntilQuit(1000);
+  boxes.push_back("QSBファイルロードに失敗 in LoadDataSet()");
+  EXPECT_EQ(t.h.BoxTexts(), boxes);
+}
+
+TEST_F(LoadCheckTest, AMissingScriptOfTheRecordEndsTheProgram) {
+  ExpectTheRecordsScriptEndsTheProgram(*this, "GONE", {"GONE.QSBが見つかりません"});
+}
+
+TEST_F(LoadCheckTest, AnUnreadableScriptOfTheRecordEndsTheProgram) {
+  h.Write("BAD.QSB", std::string("\x05\0\0\0\0\0\0\0", 8));  // five instructions announced, none there
+  ExpectTheRecordsScriptEndsTheProgram(*this, "BAD", {});
 }
 
 #ifdef DEMO_GAME
