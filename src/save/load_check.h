@@ -1,11 +1,12 @@
 // The check a saved game passes before a load applies any of it: a body that split cleanly may
-// still hold values that no running game can have (a program counter past its script, a quit
-// command to resume, a window font the glyph source cannot draw). Such a body is refused like a
-// damaged file, while the game goes on unchanged.
+// still hold values that no running game can have (a program counter off the host calls of its
+// script, a quit command to resume, a screen of another size, a window font the glyph source
+// cannot draw). Such a body is refused like a damaged file, while the game goes on unchanged.
 //
 // Counts and indices that the restore or their users already keep inside the live tables (the
 // channel count, layer indices of buttons and maps, a window's voice channel, a layer's frame)
-// are not refused here.
+// are not refused here; neither is the stack discipline of the script, which only running it
+// shows.
 #pragma once
 #include <cstdint>
 #include <functional>
