@@ -111,8 +111,8 @@ struct LoadCheckTest : testing::Test {
     ASSERT_EQ(h.BoxTexts(), std::vector<std::string>{});
   }
 
-  // Something in every group the save holds: layers and chips with an image, buttons drawn from
-  // layer 0, a map, a choice menu, wait icons and backlog pages.
+  // Something in every group the save holds: layers and chips naming an image (loaded by the
+  // load), buttons drawn from layer 0, a map, a choice menu, wait icons and a backlog page.
   static void Furnish() {
     TLayerSet& scene = *gNormalScene;
     scene.CreateLayers(2, false);
@@ -183,10 +183,7 @@ TEST_F(LoadCheckTest, EachFieldIsRefusedOutsideWhatTheEngineCanHoldAndPlaysOnIns
   auto layer = [](std::unique_ptr<TSavedLayer[]> TSaveBufferSet::*array, auto field, int32_t value) {
     return [=](TSaveRecord&, TSaveBufferSet& s) { (s.*array)[0].*field = value; };
   };
-  const int32_t subEnd = [&] {
-    // SUB is running: its length is the machine's.
-    return gScript->instructionCount;
-  }();
+  const int32_t subEnd = gScript->instructionCount;  // SUB is running
   // INIT's length, from its file: its call frame returns there at most.
   const int32_t initEnd = LoadLE32(reinterpret_cast<const uint8_t*>(h.Folder().Read("INIT.QSB").data()));
   // A word of the record in the plain bytes.
