@@ -1,6 +1,7 @@
 // A slot save and a slot load of a large state: the capture joined behind a 160 x 120 thumbnail
 // and written atomically (without and with the sync to disk), and the whole file read, searched,
-// unscrambled, split and restored. The scramble alone against memcpy of the body's bytes.
+// unscrambled, split, checked against the engine (with the check's load of a 20,000-instruction
+// script) and restored. The scramble alone against memcpy of the body's bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "fastest_reporter.h"
 #include "file_fixture.h"
 #include "large_save_state.h"
+#include "base/little_endian.h"
+#include "save/load_check.h"
 #include "save/save_slot.h"
 
 namespace {
@@ -24,6 +27,12 @@ struct SlotGame : LargeSaveState {
   SlotGame() {
     dir.UseAsProgramFolder();
     dir.MakeFolder("sav");
+    // The record's script: its program counter (0) stands on a host call.
+    constexpr int32_t kInstructions = 20000;
+    std::vector<uint8_t> script(8 + 12 * kInstructions, 0);
+    StoreLE32(script.data(), kInstructions);
+    StoreLE32(script.data() + 8, OpHostCommand);
+    dir.Write("INIT.QSB", std::string_view(reinterpret_cast<const char*>(script.data()), script.size()));
     config = std::make_unique<TStartupConfig>();
     gConfig = config.get();
     SaveGameStateBeforeRCMenu();  // the thumbnail
@@ -77,10 +86,25 @@ void BM_Load(benchmark::State& state) {
     if (SplitBody(file.data() + offset, file.size() - offset, header, *record, set) != SaveBodyError::kNone) {
       std::abort();
     }
+    if (!SavedGameFits(*record, set, LiveLoadLimits())) std::abort();
     LoadGameState(header, *record, set);
   }
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadCheck(benchmark::State& state) {
+  Shared();
+  TSaveHeader header;
+  auto record = std::make_unique<TSaveRecord>();
+  TSaveBufferSet set;
+  const std::vector<uint8_t>& body = Shared().body;
+  if (SplitBody(body.data(), body.size(), header, *record, set) != SaveBodyError::kNone) std::abort();
+  const TLoadLimits limits = LiveLoadLimits();
+  for (auto _ : state) {
+    if (!SavedGameFits(*record, set, limits)) std::abort();
+  }
+}
+BENCHMARK(BM_LoadCheck)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public FastestTimesReporter {
  public:
@@ -90,7 +114,7 @@ class RatioReporter : public FastestTimesReporter {
     std::printf("\nmemcpy of the body's %zu bytes: %.2f us\n", Shared().body.size(), memcpyUs);
     std::printf("%-40s %10s %10s\n", "operation", "ms", "x memcpy");
     const char* names[] = {"scramble", "save (capture, join, PNG, write)", "save with the sync to disk",
-                           "load (read, search, split, restore)"};
+                           "load (read, search, split, check, restore)"};
     const char* keys[] = {"BM_Scramble", "BM_SaveNoSync", "BM_SaveWithSync", "BM_Load"};
     for (size_t i = 0; i < std::size(keys); ++i) {
       double t = Time(keys[i]);

@@ -16,6 +16,7 @@
 #include "graphics/msg_box.h"
 #include "save/common_data.h"
 #include "save/game_state.h"
+#include "save/load_check.h"
 #include "save/rcmenu_snapshot.h"
 #include "save/save_body.h"
 #include "save/save_slot.h"
@@ -220,7 +221,11 @@ int32_t Load() {
     return FailCommand();
   }
   MakeWorkingObjects();
-  if (SplitBody(body, size, *gSaveHeader, *gSaveRecord, *gSaveBuffers) != SaveBodyError::kNone) {
+  // The engine writes exactly the body behind the thumbnail: bytes after its last array mean its
+  // counts were damaged.
+  size_t consumed = 0;
+  if (SplitBody(body, size, *gSaveHeader, *gSaveRecord, *gSaveBuffers, &consumed) != SaveBodyError::kNone ||
+      consumed != size || !SavedGameFits(*gSaveRecord, *gSaveBuffers, LiveLoadLimits())) {
     FreeWorkingObjects();
     ErrorBox(u8"SaveFileのLoadに失敗 in Load()");
     return FinishCommand();

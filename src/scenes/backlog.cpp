@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/copy_bytes.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
 #include "scenes/message_windows.h"
@@ -34,7 +35,7 @@ constexpr char kNewPageCode = 3;
 // Copies text into a fixed field of `size` bytes, cut on a character boundary.
 void CopyCut(char* field, size_t size, std::string_view text) {
   size_t n = SJISPrefixLength(text, size - 1);
-  std::memcpy(field, text.data(), n);
+  CopyBytes(field, text.data(), n);  // an empty page may come without bytes
   std::memset(field + n, 0, size - n);
 }
 

@@ -2,12 +2,16 @@
 // frame driver and the commands.
 #include "script/command_table.h"
 
+#include <climits>
+
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 
 int32_t FinishCommand(int32_t result) {
-  gScript->pc += 1;
+  // The largest pc is past the end of any script already: it stays there, and the next run of
+  // the machine reports it instead of the addition overflowing.
+  if (gScript->pc < INT32_MAX) gScript->pc += 1;
   gScript->Push(kValInt, result);
   return 1;
 }

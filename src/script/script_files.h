@@ -4,8 +4,13 @@
 
 #include "base/tstring.h"
 
+class TQSBMachine;
+
 // The compiled script `name` into gScript; also sets gScript's script folder and name.
 bool LoadQSBFile(const TString& name);
+// The compiled script `name` into `machine`, found and checked as LoadQSBFile finds it, but with
+// no box when it is nowhere; the machine's script folder and name are left as they are.
+bool LoadQSBQuietly(TQSBMachine& machine, const TString& name);
 // The script information "VOLAMEM.QSI" into gScript.
 bool LoadVOLAMEMFile();
 

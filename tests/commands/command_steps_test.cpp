@@ -1,6 +1,7 @@
 // The step counts that the command table exports, against the step tables of the commands.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "../script/command_fixture.h"
@@ -29,6 +30,18 @@ TEST_F(CommandStepsTest, EachCountEndsItsStepTable) {
   }
   EXPECT_EQ(CommandStepCount(-1), 0);
   EXPECT_EQ(CommandStepCount(kCommandCount), 0);
+}
+
+// A finished command moves past its host call; at the largest pc there is no next instruction,
+// so the pc stays and the machine's next run reports the end of the script.
+TEST_F(CommandStepsTest, FinishingAtTheLargestPcDoesNotOverflow) {
+  for (int32_t pc : {0, INT32_MAX - 1, INT32_MAX}) {
+    machine.pc = pc;
+    EXPECT_EQ(FinishCommand(7), 1);
+    EXPECT_EQ(machine.pc, pc == INT32_MAX ? pc : pc + 1);
+    EXPECT_EQ(machine.Pop().value, 7);
+  }
+  EXPECT_EQ(machine.Run(), kErrPastEnd);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Reads arbitrary bytes as a slot file: the search for the body behind a thumbnail, the
-// unscrambling, and the split of what follows, as the load does them.
+// unscrambling, the split of what follows and the check of a split body, as the load does them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_load_limits.h"
 #include "save/save_body.h"
 #include "save/save_slot.h"
 
@@ -24,10 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TSaveRecord record;
     TSaveBufferSet set;
     size_t consumed = 0;
-    if (SplitBody(bytes->data(), bytes->size(), header, record, set, &consumed) == SaveBodyError::kNone &&
-        consumed > bytes->size()) {
-      __builtin_trap();
-    }
+    if (SplitBody(bytes->data(), bytes->size(), header, record, set, &consumed) != SaveBodyError::kNone) continue;
+    if (consumed > bytes->size()) __builtin_trap();
+    if (SavedGameFits(record, set, FuzzLoadLimits())) ExpectFits(record, set);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,13 @@ TEST(FreeTypeGlyphs, SpacesHaveNoInkAndBadSizesFail) {
   std::vector<uint8_t> bits;
   EXPECT_FALSE(plat::glyphs().GetGlyph(Gothic(0), Code("漢"), GlyphFormat::kGray8, m, bits));
   EXPECT_FALSE(plat::glyphs().GetGlyph(Gothic(100000), Code("漢"), GlyphFormat::kGray8, m, bits));
+  // The limit holds for both signs; the most negative height has no magnitude to take.
+  for (int32_t height : {plat::kMaxGlyphHeight, -plat::kMaxGlyphHeight}) {
+    EXPECT_TRUE(plat::glyphs().GetGlyph(Gothic(height), Code("漢"), GlyphFormat::kMono, m, bits)) << height;
+  }
+  for (int32_t height : {plat::kMaxGlyphHeight + 1, -plat::kMaxGlyphHeight - 1, INT32_MIN}) {
+    EXPECT_FALSE(plat::glyphs().GetGlyph(Gothic(height), Code("漢"), GlyphFormat::kGray8, m, bits)) << height;
+  }
   // A code outside Shift-JIS gives the missing-glyph shape rather than a failure.
   EXPECT_TRUE(plat::glyphs().GetGlyph(Gothic(24), 0x81FF, GlyphFormat::kGray8, m, bits));
   EXPECT_TRUE(plat::glyphs().GetGlyph(Gothic(24), -5, GlyphFormat::kMono, m, bits));

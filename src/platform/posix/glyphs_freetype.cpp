@@ -24,8 +24,6 @@
 namespace plat {
 namespace {
 
-// Glyph heights above this are refused rather than rendered into huge buffers.
-constexpr int32_t kMaxPixelsPerEm = 1024;
 // The rendered-glyph cache is dropped whole when it grows past this many bytes.
 constexpr size_t kGlyphCacheBytes = 32u << 20;
 // Slant of synthesised italics, tan(12 degrees) in 16.16 fixed point, as FreeType's own oblique.
@@ -264,8 +262,10 @@ class FreeTypeGlyphSource final : public GlyphSource {
       return lastFont_;
     for (size_t i = 0; i < fonts_.size(); ++i)
       if (fonts_[i].request == request) return lastFont_ = static_cast<int32_t>(i);
+    // Refused before the negation, which INT32_MIN does not survive; heights above the limit
+    // would render into huge buffers.
+    if (request.height == 0 || request.height < -kMaxGlyphHeight || request.height > kMaxGlyphHeight) return -1;
     int32_t ppem = request.height < 0 ? -request.height : request.height;
-    if (ppem <= 0 || ppem > kMaxPixelsPerEm) return -1;
     ResolvedFace resolved = ResolveLocked(request.faceSjis);
     if (resolved.path.empty()) return -1;
     FT_Face face = OpenFace(resolved);

@@ -25,6 +25,10 @@ enum class GlyphFormat : uint8_t {
   kMono,   // one bit per pixel, rows padded to 32 bits
 };
 
+// The largest font height, in pixels per em, that a source draws; a request beyond it (either
+// sign) or of height 0 gets no glyph.
+constexpr int32_t kMaxGlyphHeight = 1024;
+
 struct FontRequest {
   std::string faceSjis;  // the face name as a script gives it
   int32_t height = 24;   // pixels per em; a negative height asks for the same size as its magnitude
