@@ -82,5 +82,109 @@ TEST_F(DemoPlay, TheLoadScreenOpenedOnTheFirstPageShowsItsLabels) {
   EXPECT_TRUE(h.BoxTexts().empty()) << h.BoxTexts()[0];
 }
 
+// Presses of every button and every item of the menu, a few hundred in turn wherever the demo
+// serves them, each answered to its end: whenever INIT runs again no frame and no saved command
+// is left on either stack, and each interrupted command has its saved state.
+TEST_F(DemoPlay, PressesOfEveryButtonAndMenuItemLeaveBothStacksAsTheyWere) {
+  int32_t mismatches = 0;
+  auto check = [&mismatches] {
+    int32_t restoring = 0;
+    for (int32_t i = 0; i <= gScript->callTop; ++i) restoring += gScript->callStack[static_cast<size_t>(i)].restore;
+    bool ok = restoring == gSystemState.commandStackTop + 1 &&
+              (!In("INIT") || (gScript->callTop == -1 && gSystemState.commandStackTop == -1));
+    if (!ok && mismatches++ == 0) {
+      ADD_FAILURE() << "in " << gScript->scriptName.CStr() << ": call top " << gScript->callTop
+                    << ", saved-command top " << gSystemState.commandStackTop;
+    }
+  };
+  auto run = [&](const std::function<bool()>& done, int maxPasses) {
+    for (int pass = 0; pass < maxPasses && !h.Ended() && !done(); ++pass) {
+      h.RunPasses(1);
+      check();
+    }
+    return done();
+  };
+  // Where the demo serves the buttons (a page wait, the viewer) or the menu by a right click (the
+  // map).
+  auto served = [] { return In("INIT") && (At(44, kMessageFlowWaitClick) || At(82, 1) || At(70, 1)); };
+  enum Press { kLog, kSkip, kAuto, kBack, kMenuSkip, kMenuAuto, kSave, kLoad, kTitle, kPresses };
+  const int32_t itemY[] = {0, 0, 0, kBackY, kMenuSkipY, kMenuAutoY, kSaveY, kLoadY, kTitleY};
+  const int32_t buttonX[] = {kLogX, kSkipX, kAutoX};
+  int presses = 0;
+  for (int turn = 0; presses < 300 && !h.Ended(); ++turn) {
+    ASSERT_TRUE(run(served, 200000)) << "the demo no longer waits where the buttons serve";
+    auto press = static_cast<Press>(turn % kPresses);
+    bool onMap = At(70, 1);
+    if (press < kBack) {
+      if (onMap) continue;
+      ClickAt(buttonX[press], kButtonY);
+    } else {
+      if (onMap) {
+        Click(1);
+      } else {
+        ClickAt(kMenuX, kButtonY);
+      }
+      if (!run(InMenu, 3000)) continue;
+      ClickAt(kMenuItemX, itemY[press]);
+      if ((press == kSave || press == kLoad) && run(InSlotScreen, 3000)) {
+        ClickAt(kSlotX + 20, kSlotY + (turn / kPresses % 3) * kSlotStep + 20);  // the round saves it, then loads it
+        if (run(InSlotScreen, 3000)) ClickAt(kCloseX, kCloseY);
+      }
+    }
+    ++presses;
+    check();
+    // What is still open (a viewer, the menu, a slot screen) is closed by right clicks.
+    for (int i = 0; i < 20 && !In("INIT") && !h.Ended(); ++i) {
+      if (At(82, 1) || InMenu() || InSlotScreen()) Click(1);
+      run([] { return In("INIT"); }, 500);
+    }
+    check();
+  }
+  EXPECT_GE(presses, 300);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Viewers opened in viewers by LOG, eight deep: the ninth press and a menu that finds no room are
+// refused with their line on standard error, and right clicks close them back to the page.
+TEST_F(DemoPlay, NestedPressesRefuseTheNinthAndUnwindToThePage) {
+  WaitFor([] { return AtPageWait() && gSystemState.settings.rclickEnabled != 0; });
+  const int32_t pagePc = gScript->pc;
+  ClickAt(kLogX, kButtonY);
+  for (int32_t depth = 1; depth < 7; ++depth) {
+    WaitFor([] { return In("BTNLOG") && At(82, 1); }, 2000);
+    h.TapKey(kKeyL);
+    ASSERT_EQ(gScript->callTop, depth);
+  }
+  // Seven frames: the menu's button takes the eighth, and the menu itself finds no room.
+  WaitFor([] { return In("BTNLOG") && At(82, 1); }, 2000);
+  testing::internal::CaptureStderr();
+  ClickAt(kMenuX, kButtonY);
+  WaitFor([] { return In("BTNLOG") && At(82, 1) && gScript->callTop == 6; }, 2000);
+  std::string refused = testing::internal::GetCapturedStderr();
+  EXPECT_NE(refused.find("ReadyToJumpRClickProcess: no interruption, the call stack is full"), std::string::npos)
+      << refused;
+  h.TapKey(kKeyL);
+  WaitFor([] { return In("BTNLOG") && At(82, 1); }, 2000);
+  ASSERT_EQ(gScript->callTop, 7);
+  ASSERT_EQ(gSystemState.commandStackTop, 7);
+  testing::internal::CaptureStderr();
+  h.TapKey(kKeyL);
+  refused = testing::internal::GetCapturedStderr();
+  EXPECT_NE(refused.find("ProcessSystemButton: no interruption, the call stack is full"), std::string::npos)
+      << refused;
+  EXPECT_EQ(gScript->callTop, 7);
+  EXPECT_EQ(gSystemState.commandStackTop, 7);
+  for (int32_t depth = 7; depth >= 0; --depth) {
+    SCOPED_TRACE(depth);
+    WaitFor([] { return At(82, 1); }, 2000);
+    Click(1);
+    WaitFor([depth] { return gScript->callTop == depth - 1; }, 2000);
+    EXPECT_EQ(gSystemState.commandStackTop, depth - 1);
+  }
+  WaitFor(AtPageWait, 2000);
+  EXPECT_EQ(gScript->pc, pagePc);
+  EXPECT_TRUE(h.BoxTexts().empty()) << h.BoxTexts()[0];
+}
+
 }  // namespace
 #endif
