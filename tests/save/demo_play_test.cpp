@@ -7,7 +7,10 @@
 #include <string>
 
 #include "engine_harness.h"
+#include "base/message_box.h"
+#include "graphics/msg_box.h"
 #include "platform/input.h"
+#include "scenes/choice_menu.h"
 #include "scenes/message_flow.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -30,6 +33,7 @@ constexpr uint8_t kKeyL = 0x26;
 
 struct DemoPlay : testing::Test {
   EngineHarness h;
+  void TestBody() override {}
 
   void SetUp() override {
     std::filesystem::copy(DEMO_GAME, h.Folder().Path(), std::filesystem::copy_options::recursive);
@@ -184,6 +188,38 @@ TEST_F(DemoPlay, NestedPressesRefuseTheNinthAndUnwindToThePage) {
   WaitFor(AtPageWait, 2000);
   EXPECT_EQ(gScript->pc, pagePc);
   EXPECT_TRUE(h.BoxTexts().empty()) << h.BoxTexts()[0];
+}
+
+// Both answers of the fork, by the mouse, then the question against the clock answered by the
+// mouse too: the pointer moved onto an item highlights it and a click decides it.
+TEST(DemoPlayChoices, TheTimedChoiceFollowsTheMouseAfterEitherRoad) {
+  constexpr int32_t kRoadVar = 2, kAnswerVar = 3;
+  for (int32_t road : {0, 1}) {
+    SCOPED_TRACE(road);
+    DemoPlay t;
+    t.SetUp();
+    auto center = [](int32_t item, int32_t& x, int32_t& y) {
+      const TChoiceItem* i = gChoiceMenu.ItemAt(item);
+      ASSERT_NE(i, nullptr);
+      x = i->x + i->width / 2;
+      y = i->y + i->height / 2;
+    };
+    const std::string fork(SJ(u8"道が二つ"));
+    t.WaitFor([&fork] { return DemoPlay::In("INIT") && DemoPlay::At(15, 1) && gMsgBoxes.at(0).pageText.View().find(fork) != std::string_view::npos; }, 400000);
+    t.Click(0);
+    t.WaitFor([] { return DemoPlay::At(79, 1); }, 5000);
+    int32_t x = 0, y = 0;
+    center(road, x, y);
+    t.ClickAt(x, y);
+    t.WaitFor([] { return DemoPlay::At(141, 1); }, 20000);
+    EXPECT_EQ(gScript->intVars[kRoadVar], road);
+    center(1, x, y);
+    t.Move(x, y + 2);
+    EXPECT_EQ(gChoiceMenu.hovered, 1);
+    t.Click(0);
+    t.WaitFor([] { return !DemoPlay::At(141, 1); }, 100);
+    EXPECT_EQ(gScript->intVars[kAnswerVar], 1);
+  }
 }
 
 }  // namespace
