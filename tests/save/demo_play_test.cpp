@@ -2,9 +2,11 @@
 // right-click menu and the slot screens behind it, with the mouse and the keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine_harness.h"
 #include "base/message_box.h"
@@ -219,6 +221,43 @@ TEST(DemoPlayChoices, TheTimedChoiceFollowsTheMouseAfterEitherRoad) {
     t.Click(0);
     t.WaitFor([] { return !DemoPlay::At(141, 1); }, 100);
     EXPECT_EQ(gScript->intVars[kAnswerVar], 1);
+  }
+}
+
+// Run after run on one game folder, so that the run counter of the common data grows, the demo
+// plays without input from its opening movie to its end: the movie once, never back to the title,
+// the three welcome pages shown, and from the second run on the greeting that counts the runs.
+TEST(DemoPlayUnattended, RunAfterRunItPlaysThroughWithoutGoingBack) {
+  EngineHarness h;
+  std::filesystem::copy(DEMO_GAME, h.Folder().Path(), std::filesystem::copy_options::recursive);
+  const std::vector<std::string> welcome = {SJ(u8"ようこそ"), SJ(u8"クリックで次のページへ"), SJ(u8"右クリックでウィンドウを隠し")};
+  const std::string greeting(SJ(u8"おかえりなさい"));
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(h.Start());
+    int movies = 0, titleBacks = 0;
+    int32_t command = -1;
+    std::vector<std::string> pages;
+    h.RunUntil([&] {
+      if (gCommand.commandNumber != command) {
+        command = gCommand.commandNumber;
+        movies += command == 101;
+        titleBacks += command == 92;
+      }
+      if (command == 44 && gCommand.step == kMessageFlowWaitClick && !gMsgBoxes.empty()) {
+        std::string page(gMsgBoxes[0].pageText.View());
+        if (pages.empty() || pages.back() != page) pages.push_back(page);
+      }
+      return h.Ended();
+    }, 3000000);
+    EXPECT_EQ(movies, 1);
+    EXPECT_EQ(titleBacks, 0);
+    for (const std::string& text : welcome) {
+      EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [&](const std::string& p) { return p.find(text) != std::string::npos; }));
+    }
+    bool greeted = std::any_of(pages.begin(), pages.end(), [&](const std::string& p) { return p.find(greeting) != std::string::npos; });
+    EXPECT_EQ(greeted, run > 0);
+    h.Shutdown();
   }
 }
 
