@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,13 +114,19 @@ TEST_F(DemoPlay, PressesOfEveryButtonAndMenuItemLeaveBothStacksAsTheyWere) {
   // Where the demo serves the buttons (a page wait, the viewer) or the menu by a right click (the
   // map).
   auto served = [] { return In("INIT") && (At(44, kMessageFlowWaitClick) || At(82, 1) || At(70, 1)); };
-  enum Press { kLog, kSkip, kAuto, kBack, kMenuSkip, kMenuAuto, kSave, kLoad, kTitle, kPresses };
+  enum Press { kLog, kSkip, kAuto, kBack, kMenuSkip, kMenuAuto, kSave, kLoad, kTitle };
   const int32_t itemY[] = {0, 0, 0, kBackY, kMenuSkipY, kMenuAutoY, kSaveY, kLoadY, kTitleY};
   const int32_t buttonX[] = {kLogX, kSkipX, kAutoX};
+  // The presses that leave the page where it is come oftener: those that end the page (skip,
+  // auto) or go back to the title come once a round, as the title replays the scene.
+  const Press round[] = {kLog, kBack, kSave, kLoad, kLog, kBack, kSave, kLoad, kLog, kBack, kSave, kLoad,
+                         kSkip, kMenuSkip, kAuto, kMenuAuto, kTitle};
+  constexpr int kRound = static_cast<int>(std::size(round));
   int presses = 0;
+  int32_t slot = 0;
   for (int turn = 0; presses < 300 && !h.Ended(); ++turn) {
     ASSERT_TRUE(run(served, 200000)) << "the demo no longer waits where the buttons serve";
-    auto press = static_cast<Press>(turn % kPresses);
+    Press press = round[turn % kRound];
     bool onMap = At(70, 1);
     if (press < kBack) {
       if (onMap) continue;
@@ -133,12 +140,22 @@ TEST_F(DemoPlay, PressesOfEveryButtonAndMenuItemLeaveBothStacksAsTheyWere) {
       if (!run(InMenu, 3000)) continue;
       ClickAt(kMenuItemX, itemY[press]);
       if ((press == kSave || press == kLoad) && run(InSlotScreen, 3000)) {
-        ClickAt(kSlotX + 20, kSlotY + (turn / kPresses % 3) * kSlotStep + 20);  // the round saves it, then loads it
+        if (press == kSave) slot = (slot + 1) % 3;  // each save's slot is loaded next
+        ClickAt(kSlotX + 20, kSlotY + slot * kSlotStep + 20);
         if (run(InSlotScreen, 3000)) ClickAt(kCloseX, kCloseY);
       }
     }
     ++presses;
     check();
+    if (press == kTitle) {
+      // Ctrl hurries the title and the scene up to the first page again, and a click shows the
+      // page whole.
+      h.platform.input.Press(plat::key::kLeftControl);
+      run([this] { return h.Title().ends_with("Line : 20"); }, 100000);
+      h.platform.input.Release(plat::key::kLeftControl);
+      for (int i = 0; i < 5 && run([&served] { return At(44, kMessageFlowOutput) || served(); }, 100000) && !served(); ++i)
+        Click(0);
+    }
     // What is still open (a viewer, the menu, a slot screen) is closed by right clicks.
     for (int i = 0; i < 20 && !In("INIT") && !h.Ended(); ++i) {
       if (At(82, 1) || InMenu() || InSlotScreen()) Click(1);
