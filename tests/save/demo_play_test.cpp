@@ -34,12 +34,18 @@ constexpr int32_t kSlotX = 60, kSlotY = 70, kSlotW = 520, kSlotH = 140, kSlotSte
 constexpr int32_t kCloseX = 700, kCloseY = 496;
 constexpr uint8_t kKeyL = 0x26;
 
+// The demo's files, without any save folder that a program run left in the built demo.
+void CopyDemo(const TempFolder& folder) {
+  std::filesystem::copy(DEMO_GAME, folder.Path(), std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(std::filesystem::path(folder.Path()) / "sav");
+}
+
 struct DemoPlay : testing::Test {
   EngineHarness h;
   void TestBody() override {}
 
   void SetUp() override {
-    std::filesystem::copy(DEMO_GAME, h.Folder().Path(), std::filesystem::copy_options::recursive);
+    CopyDemo(h.Folder());
     ASSERT_TRUE(h.Start()) << (h.BoxTexts().empty() ? "" : h.BoxTexts()[0]);
   }
 
@@ -246,7 +252,7 @@ TEST(DemoPlayChoices, TheTimedChoiceFollowsTheMouseAfterEitherRoad) {
 // the three welcome pages shown, and from the second run on the greeting that counts the runs.
 TEST(DemoPlayUnattended, RunAfterRunItPlaysThroughWithoutGoingBack) {
   EngineHarness h;
-  std::filesystem::copy(DEMO_GAME, h.Folder().Path(), std::filesystem::copy_options::recursive);
+  CopyDemo(h.Folder());
   const std::vector<std::string> welcome = {SJ(u8"ようこそ"), SJ(u8"クリックで次のページへ"), SJ(u8"右クリックでウィンドウを隠し")};
   const std::string greeting(SJ(u8"おかえりなさい"));
   for (int run = 0; run < 4; ++run) {
