@@ -332,9 +332,10 @@ Assembler InitScript() {
   SceneSteps(a);
   SystemButtonSteps(a, 6);
   a.LineMarker(20);
+  // Before the first page: the menu, and the slot screens behind it, open from there on.
+  SlotScreenSettings(a);
   StartFirstPage(a);
   ShowMessages(a);
-  SlotScreenSettings(a);
   EnableRClickMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
   OfferBackLog(a, 4, 3, kVoiceChannel);
