@@ -103,12 +103,32 @@ Outcome RunProgram(const std::string& gameFolder, const Beside& beside = nullptr
   return outcome;
 }
 
-// Runs the demo twice on a copy of its folder: the second run starts with what the first kept.
+// A copy of a built demo game in a fresh temporary folder, removed with it: the runs of the tests
+// never write into the built folders, whose first run stays a new player's.
+class DemoCopy {
+ public:
+  explicit DemoCopy(const char* built) {
+    char folder[] = "/tmp/corvane-demo-XXXXXX";
+    if (mkdtemp(folder)) path_ = folder;
+    if (!path_.empty()) std::filesystem::copy(built, path_, std::filesystem::copy_options::recursive);
+  }
+  ~DemoCopy() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  DemoCopy(const DemoCopy&) = delete;
+  DemoCopy& operator=(const DemoCopy&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Runs the unattended demo twice on a copy of its folder: the second run starts with what the
+// first kept.
 TEST(ProgramSmoke, DemoRunsAndEndsCleanlyAndRemembersItsRuns) {
-  char copy[] = "/tmp/corvane-demo-XXXXXX";
-  ASSERT_NE(mkdtemp(copy), nullptr);
-  std::filesystem::copy(DEMO_GAME, copy, std::filesystem::copy_options::recursive);
-  std::filesystem::remove_all(std::string(copy) + "/sav");
+  DemoCopy demo(DEMO_GAME_UNATTENDED);
+  const char* copy = demo.Path().c_str();
+  std::filesystem::remove_all(std::string(copy) + "/sav");  // a player's runs of the built folder
   for (int run = 1; run <= 2; ++run) {
     Outcome o = RunProgram(copy);
     EXPECT_EQ(o.exitCode, 0) << o.stderrText;
@@ -126,7 +146,6 @@ TEST(ProgramSmoke, DemoRunsAndEndsCleanlyAndRemembersItsRuns) {
   ASSERT_EQ(DecodeCommonData(file.data(), file.size(), MakeVersionField(TString()), m), CommonDataRead::kApplied);
   EXPECT_EQ(m.persistentInts[7], 2);
   for (int mark = 1; mark <= 4; ++mark) EXPECT_EQ(m.persistentFlags[mark], 1) << mark;
-  std::filesystem::remove_all(copy);
 }
 
 TEST(ProgramSmoke, MissingGameFolderContentsEndWithExitOne) {
@@ -351,7 +370,8 @@ TEST(XvfbProgram, TheCloseQuestionAnsweredYesByReturnEndsTheProgram) {
   if (!OnRealXServer()) GTEST_SKIP() << "needs the x11 driver on an X server";
   XSession x;
   ASSERT_TRUE(x.Open());
-  Outcome o = RunProgram(DEMO_GAME, [&](pid_t pid, const std::string& errFile) {
+  DemoCopy demo(DEMO_GAME);
+  Outcome o = RunProgram(demo.Path(), [&](pid_t pid, const std::string& errFile) {
     x.RequestClose();
     if (!WaitForText(errFile, "終了確認")) {
       ADD_FAILURE() << "no close question";
