@@ -134,10 +134,10 @@ void BuildMap(Assembler& a, bool chips) {
 // Shows the built map under a page that says what to do, and lets the player choose a place (a
 // right click or Escape passes it by); the unattended build only shows it a moment.
 void ChooseOnMap(Assembler& a, bool chips) {
+  a.Call(26, {Int(-1), Int(1)}).Pop();
   Say(a, chips ? u8"場所にポインターを載せると、右に大きく映ります。クリックで選び、右クリックで先へ進みます。"
                : u8"行ってみたい場所をクリックしてください。右クリックで先へ進みます。",
       0, false);
-  a.Call(26, {Int(-1), Int(1)}).Pop();
   if (!Unattended()) a.Call(chips ? 109 : 70, {IntVar(kChoiceVariable), Int(1)}).Pop();
   a.Call(13, {}).Pop().Call(14, {Int(600)}).Pop();  // the chosen place stays lit a moment
   a.Call(chips ? 108 : 69, {}).Pop();

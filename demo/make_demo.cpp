@@ -302,6 +302,7 @@ void SceneSteps(Assembler& a) {
   Wait(a, 300);
   // The message window's panel, before its first page.
   PlaceLayer(a, kPanelLayer, "MSGPANEL", kPanelX, kPanelY, kPanelChip);
+  a.Call(61, {Int(kPanelLayer), Int(1)}).Pop();  // it goes when a right click hides the window
   CrossFade(a, 16);
 }
 
