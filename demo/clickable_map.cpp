@@ -118,6 +118,7 @@ constexpr int32_t kPlaceX[kPlaces] = {60, 220, 380};
 constexpr int32_t kPlaceY = 90;
 constexpr int32_t kPreviewX = 560, kPreviewY = 220;
 
+// Builds the map; ChooseOnMap shows it.
 void BuildMap(Assembler& a, bool chips) {
   a.Push(Int(kImageLayer)).Push(Int(kHoverChannel)).Push(Text("MAPHOVER"));
   a.Push(Int(kClickChannel)).Push(Text("MAPCLICK"));
@@ -131,13 +132,13 @@ void BuildMap(Assembler& a, bool chips) {
   a.Push(Int(5 + kPlaces * (chips ? 13 : 7))).HostCommand(chips ? 107 : 68).Pop();
 }
 
-// Shows the built map under a page that says what to do, and lets the player choose a place (a
+// After a page that says what to do, shows the built map and lets the player choose a place (a
 // right click or Escape passes it by); the unattended build only shows it a moment.
 void ChooseOnMap(Assembler& a, bool chips) {
+  Say(a, chips ? u8"次の地図では、場所にポインターを載せると右に大きく映ります。クリックで選び、右クリックで先へ進みます。"
+               : u8"次は地図です。行ってみたい場所をクリックしてください。右クリックで先へ進みます。",
+      0, true);
   a.Call(26, {Int(-1), Int(1)}).Pop();
-  Say(a, chips ? u8"場所にポインターを載せると、右に大きく映ります。クリックで選び、右クリックで先へ進みます。"
-               : u8"行ってみたい場所をクリックしてください。右クリックで先へ進みます。",
-      0, false);
   if (!Unattended()) a.Call(chips ? 109 : 70, {IntVar(kChoiceVariable), Int(1)}).Pop();
   a.Call(13, {}).Pop().Call(14, {Int(600)}).Pop();  // the chosen place stays lit a moment
   a.Call(chips ? 108 : 69, {}).Pop();

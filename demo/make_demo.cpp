@@ -341,7 +341,7 @@ void SetUpMessageWindow(Assembler& a) {
   a.Call(133, {IntVar(0)}).Pop();
 }
 
-// The messages: each page waits for a click (or, in auto mode, 20 ms per character); Ctrl skips
+// The messages: each page waits for a click (or, in auto mode, its time per character); Ctrl skips
 // the pages read in earlier runs and a right click hides the window until the next click.
 void ShowMessages(Assembler& a) {
   // Each message starts with a new-page code, which puts the pen at the text area's corner.
@@ -364,12 +364,16 @@ void ShowMessages(Assembler& a) {
   }
 }
 
+// The auto mode's wait per character: time to read for the player, a quick turn for the
+// unattended runs.
+int32_t AutoWaitPerCharacter() { return Unattended() ? 20 : 80; }
+
 Assembler InitScript() {
   Assembler a;
   a.LineMarker(1);
   a.Call(126, {}).Pop();  // keyboard and mouse
   SettingsOfTheFirstRunAndRunCount(a, kRunCount, {{kFirstVolumeSetting, 70}, {kFirstVolumeSetting + 1, 100},
-                                                  {kFirstVolumeSetting + 2, 100}, {kAutoWaitSetting, 20},
+                                                  {kFirstVolumeSetting + 2, 100}, {kAutoWaitSetting, AutoWaitPerCharacter()},
                                                   {kSkipUnreadSetting, 0}});
   a.Call(62, {PersistentInt(kFullScreenSetting)}).Pop();
   a.Call(63, {PersistentInt(kEffectSetting)}).Pop();
