@@ -213,41 +213,14 @@ class XSession {
     XFlush(display_);
   }
   // The pointer moved to (x, y) of the first shown window.
-  void Move(int x, int y) {
-    std::vector<Window> shown = Windows();
-    if (shown.empty()) return;
-    XEvent e{};
-    e.xmotion.type = MotionNotify;
-    e.xmotion.display = display_;
-    e.xmotion.window = shown[0];
-    e.xmotion.root = DefaultRootWindow(display_);
-    e.xmotion.time = CurrentTime;
-    e.xmotion.x = x;
-    e.xmotion.y = y;
-    e.xmotion.same_screen = True;
-    XSendEvent(display_, shown[0], True, PointerMotionMask, &e);
-    XFlush(display_);
-  }
+  void Move(int x, int y) { Pointer(MotionNotify, PointerMotionMask, x, y, 0); }
   // Button `button` (1 left, 3 right, 4 and 5 the wheel) pressed and released at (x, y).
   void Click(int x, int y, unsigned int button = 1) {
-    std::vector<Window> shown = Windows();
-    if (shown.empty()) return;
-    for (int type : {ButtonPress, ButtonRelease}) {
-      XEvent e{};
-      e.xbutton.type = type;
-      e.xbutton.display = display_;
-      e.xbutton.window = shown[0];
-      e.xbutton.root = DefaultRootWindow(display_);
-      e.xbutton.time = CurrentTime;
-      e.xbutton.x = x;
-      e.xbutton.y = y;
-      e.xbutton.button = button;
-      e.xbutton.same_screen = True;
-      XSendEvent(display_, shown[0], True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-      XFlush(display_);
-      // A press and its release in separate frames of the program.
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
+    Pointer(ButtonPress, ButtonPressMask, x, y, button);
+    // A press and its release in separate frames of the program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Pointer(ButtonRelease, ButtonReleaseMask, x, y, button);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
   // Pixels of the first shown window's rectangle (as 0xRRGGBB) for which `match` holds.
   int Count(int x, int y, int w, int h, const std::function<bool(unsigned long)>& match) {
@@ -289,6 +262,24 @@ class XSession {
   int ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
  private:
+  // A pointer event at (x, y) of the first shown window; motion and button events share the
+  // layout of these fields.
+  void Pointer(int type, long mask, int x, int y, unsigned int button) {
+    std::vector<Window> shown = Windows();
+    if (shown.empty()) return;
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = display_;
+    e.xbutton.window = shown[0];
+    e.xbutton.root = DefaultRootWindow(display_);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.button = button;
+    e.xbutton.same_screen = True;
+    XSendEvent(display_, shown[0], True, mask, &e);
+    XFlush(display_);
+  }
   unsigned long PixelOf(Window w, int x, int y) {
     XImage* image = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0;
@@ -541,7 +532,7 @@ constexpr int kFirstRowUnderOneLine = 488, kRowStep = 30, kFirstRowUnderTwoLines
 // The whole demo played on a copy of the player's build, reaching everything a player can: the
 // menu's load screen on the first page, the backlog from its button with the wheel and the
 // arrow keys, the button presses, the backlog offered, both roads of the fork (the second
-// through the load of the slot saved before it), the timed question run out, the Yes/No box,
+// through the load of the slot saved before it), the timed question, the Yes/No box,
 // the name entry, both maps and a save that asks before it overwrites.
 TEST(XvfbProgram, TheDemoPlayedThroughByAPlayer) {
   if (!OnRealXServer()) GTEST_SKIP() << "needs the x11 driver on an X server";
@@ -627,8 +618,9 @@ TEST(XvfbProgram, TheDemoPlayedThroughByAPlayer) {
       p.ClickAt(300, 140);
       if (!p.Choose(kFirstRowUnderOneLine + kRowStep, "the fork again")) return false;
       if (!p.NextPage("the sea road's page")) return false;
-      // The timed question runs out; its page waits.
-      if (!p.NextPage("the page after the time ran out")) return false;
+      // The timed question, answered before its star turns red; the answer's page waits.
+      if (!p.Choose(kFirstRowUnderOneLine, "the timed question")) return false;
+      if (!p.NextPage("the page after the answer")) return false;
       // The question: Yes, then the answer's box.
       if (!p.Choose(kFirstRowUnderTwoLines, "the question's offer")) return false;
       if (!p.Said("[質問]")) return false;
