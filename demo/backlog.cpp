@@ -1,12 +1,13 @@
 #include "backlog.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "base/message_box.h"
 #include "graphics/dib_surface.h"
+#include "lettering.h"
+#include "play_mode.h"
+#include "system_buttons.h"
 
 namespace {
 
@@ -16,20 +17,19 @@ using qsb::Text;
 
 constexpr int32_t kDisplayWindow = 1;
 constexpr int32_t kIconSize = 24;
-constexpr int32_t kClickTime = 4000;  // milliseconds in which a click opens the viewer
-constexpr int32_t kViewerOpenVar = 14;  // int variable: 1 while the viewer is open
+constexpr int32_t kViewerOpenVar = 15;  // int variable: 1 while the viewer is open
+// The viewer's text area: four pages of the message window's 120 rows, with even margins on
+// both sides (the replay icons stand in the left one).
+constexpr int32_t kAreaX = 112, kAreaY = 64, kAreaW = 576, kAreaH = 480;
 
 // An image of w x h filled with one grey or colour, then painted by `paint`; saved as PNG.
-bool SaveImage(const std::string& path, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b,
-               const std::function<void(TDIBSurface&)>& paint = {}) {
+bool FilledImage(const std::string& path, int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b,
+                 const std::function<void(TDIBSurface&)>& paint = {}) {
   TDIBSurface s;
   if (!s.Create(w, h, 24)) return false;
   s.FillRect(0, 0, w, h, r, g, b);
   if (paint) paint(s);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = s.SavePNG(f);
-  return std::fclose(f) == 0 && ok;
+  return SaveImage(s, path);
 }
 
 // A speaker: a box and a cone widening to the right, then two sound waves, in a cell of the
@@ -46,39 +46,36 @@ void PaintSpeaker(TDIBSurface& s, int32_t x0, uint8_t r, uint8_t g, uint8_t b) {
   }
 }
 
+// The viewer's heading and the hint of how it is used, in `c`: white on the veil, black (shown
+// whole) on its mask.
+void PaintHints(TDIBSurface& s, Colour c) {
+  Centred(s, 400, 44, u8"バックログ", 24, c);
+  Centred(s, 400, 580, u8"ホイール・↑↓：読み返す　←→：声を選ぶ　クリック・Enter：再生　右クリック：閉じる", 16, c);
+}
+
 }  // namespace
 
 bool WriteBackLogImages(const std::string& folder) {
   // The dimming layer is a dark veil that lets a fifth of the scene through.
-  return SaveImage(folder + "BLVEIL.PNG", 800, 600, 12, 14, 40) &&
-         SaveImage(folder + "BLVEILMASK.PNG", 800, 600, 52, 52, 52) &&
-         SaveImage(folder + "REPLAY.PNG", 2 * kIconSize, kIconSize, 0, 0, 0,
-                   [](TDIBSurface& s) {
-                     PaintSpeaker(s, 0, 200, 200, 220);
-                     PaintSpeaker(s, kIconSize, 255, 220, 90);
-                   }) &&
-         SaveImage(folder + "REPLAYMASK.PNG", 2 * kIconSize, kIconSize, 255, 255, 255,
-                   [](TDIBSurface& s) {
-                     PaintSpeaker(s, 0, 0, 0, 0);
-                     PaintSpeaker(s, kIconSize, 0, 0, 0);
-                   });
-}
-
-void OpenBackLog(Assembler& a) {
-  a.PushValue(kKindIntVar, kViewerOpenVar).JumpIfFalse("open backlog");
-  a.Call(83, {}).Pop().Jump("backlog done");
-  a.Label("open backlog");
-  a.PushRef(kKindIntVar, kViewerOpenVar).Push(Int(1)).Assign().Pop();
-  a.Call(82, {}).Pop();
-  a.PushRef(kKindIntVar, kViewerOpenVar).Push(Int(0)).Assign().Pop();
-  a.Label("backlog done");
+  return FilledImage(folder + "BLVEIL.PNG", 800, 600, 12, 14, 40,
+                     [](TDIBSurface& s) { PaintHints(s, {235, 235, 250}); }) &&
+         FilledImage(folder + "BLVEILMASK.PNG", 800, 600, 52, 52, 52, [](TDIBSurface& s) { PaintHints(s, {0, 0, 0}); }) &&
+         FilledImage(folder + "REPLAY.PNG", 2 * kIconSize, kIconSize, 0, 0, 0,
+                     [](TDIBSurface& s) {
+                       PaintSpeaker(s, 0, 200, 200, 220);
+                       PaintSpeaker(s, kIconSize, 255, 220, 90);
+                     }) &&
+         FilledImage(folder + "REPLAYMASK.PNG", 2 * kIconSize, kIconSize, 255, 255, 255, [](TDIBSurface& s) {
+           PaintSpeaker(s, 0, 0, 0, 0);
+           PaintSpeaker(s, kIconSize, 0, 0, 0);
+         });
 }
 
 void StartFirstPage(Assembler& a) {
   a.Push(Int(0)).Push(Text("\x03")).Push(Int(2)).Push(Int(0)).HostCommand(44).Pop();
 }
 
-void OfferBackLog(Assembler& a, int32_t firstLayer, int32_t firstChip, int32_t voiceChannel) {
+void SetUpBackLog(Assembler& a, int32_t firstLayer, int32_t firstChip, int32_t voiceChannel) {
   const int32_t w = kDisplayWindow;
   a.Call(30, {Int(w), Text(SJ(u8"ＭＳ ゴシック")), Int(20), Int(400)}).Pop();
   a.Call(31, {Int(w), Int(0), Int(0), Int(0)}).Pop();
@@ -88,9 +85,9 @@ void OfferBackLog(Assembler& a, int32_t firstLayer, int32_t firstChip, int32_t v
   a.Call(35, {Int(w), Int(230), Int(230), Int(245)}).Pop();
   a.Call(36, {Int(w), Int(0), Int(0), Int(30)}).Pop();
   a.Call(37, {Int(w), Int(1), Int(1)}).Pop();
-  // A text area that holds two pages of the message window's 120 rows: the first one is reached
-  // by scrolling back.
-  a.Call(38, {Int(w), Int(0), Int(0), Int(800), Int(600), Int(80), Int(150), Int(700), Int(250)}).Pop();
+  // The layer's corner is also the inset of the slot screens' labels, which this window draws.
+  a.Call(38, {Int(w), Int(14), Int(10), Int(772), Int(580), Int(kAreaX), Int(kAreaY), Int(kAreaW), Int(kAreaH)})
+      .Pop();
   a.Call(42, {Int(w), Int(0)}).Pop();  // its own pages are not kept
   a.Call(52, {Int(w), Int(voiceChannel)}).Pop();
   a.Call(75, {Int(w), Int(1), Int(6)}).Pop();
@@ -106,15 +103,22 @@ void OfferBackLog(Assembler& a, int32_t firstLayer, int32_t firstChip, int32_t v
   a.Call(23, {Int(icon), Int(firstChip + 1)}).Pop();
   a.Call(80, {Int(w), Int(veil)}).Pop();
   a.Call(81, {Int(icon), Int(0), Int(0), Int(kIconSize), Int(kIconSize)}).Pop();
+}
 
-  a.Push(Int(0))
-      .Push(Text(std::string("\x03") + SJ(u8"数秒のうちにクリックするとバックログが開きます。ホイールか↑↓で読み返し、←→で選んだ"
-                              u8"声をクリックか Enter で再生、右クリックで閉じます。")))
-      .Push(Int(2))
-      .Push(Int(0))
-      .HostCommand(44)
-      .Pop();
-  a.Call(15, {Int(kClickTime)}).JumpIfFalse("no backlog");
-  OpenBackLog(a);
-  a.Label("no backlog");
+void OpenBackLog(Assembler& a) {
+  a.PushValue(kKindIntVar, kViewerOpenVar).JumpIfFalse("open backlog");
+  a.Call(83, {}).Pop().Jump("backlog done");
+  a.Label("open backlog");
+  a.PushRef(kKindIntVar, kViewerOpenVar).Push(Int(1)).Assign().Pop();
+  ShowSystemButtons(a, false);
+  a.Call(82, {}).Pop();
+  ShowSystemButtons(a, true);
+  a.Call(26, {Int(-1), Int(1)}).Pop();
+  a.PushRef(kKindIntVar, kViewerOpenVar).Push(Int(0)).Assign().Pop();
+  a.Label("backlog done");
+}
+
+void OfferBackLog(Assembler& a) {
+  Offer(a, u8"読んだページはバックログ（LOG ボタン、L キー、ホイール）でいつでも読み返せます。", u8"バックログを開く",
+        [&] { OpenBackLog(a); });
 }

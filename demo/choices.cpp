@@ -5,6 +5,7 @@
 
 #include "base/message_box.h"
 #include "graphics/dib_surface.h"
+#include "play_mode.h"
 #include "save_slot.h"
 
 namespace {
@@ -14,23 +15,14 @@ using qsb::Int;
 using qsb::IntVar;
 using qsb::Text;
 
-constexpr int32_t kClickedVar = 1;  // int variables of the choices
-constexpr int32_t kRoadVar = 2;
+constexpr int32_t kRoadVar = 2;  // int variables of the choices
 constexpr int32_t kAnswerVar = 3;
 constexpr int32_t kFirstReadMark = 10;  // persistent flags 10...: these pages have been read
 constexpr int32_t kStarLayer = 0;       // the star's cells, masked by chip 2
 // The gauge's layer; its frames are masked by the chip of the same number, the star's mask, so
 // each frame shows as a star that grows.
-constexpr int32_t kGaugeLayer = 2;
+constexpr int32_t kGaugeLayer = 7;
 constexpr int32_t kGaugeCell = 32;
-
-// A page of its own in window 0, without a page wait: it ends once it is laid out.
-void Say(Assembler& a, const char8_t* utf8, int32_t readMark) {
-  std::string text = std::string("\x03") + SJ(utf8);
-  a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(readMark)).HostCommand(44).Pop();
-}
-
-void Pause(Assembler& a, int32_t ms) { a.Call(13, {}).Pop().Call(14, {Int(ms)}).Pop(); }
 
 // Jumps to `label` when int variable `var` equals `value`.
 void JumpIfEqual(Assembler& a, int32_t var, int32_t value, const std::string& label) {
@@ -38,18 +30,17 @@ void JumpIfEqual(Assembler& a, int32_t var, int32_t value, const std::string& la
 }
 
 // The page that follows a choice: `whenEqual` when the choice in `var` is `value`, else
-// `otherwise` (read marks readMark and readMark + 1), left on screen for a moment.
+// `otherwise` (read marks readMark and readMark + 1), each waiting for the player.
 void SayByChoice(Assembler& a, int32_t var, int32_t value, const char8_t* whenEqual,
                  const char8_t* otherwise, int32_t readMark) {
   std::string equal = "choice_equal" + std::to_string(readMark);
   std::string done = "choice_said" + std::to_string(readMark);
   JumpIfEqual(a, var, value, equal);
-  Say(a, otherwise, readMark + 1);
+  Say(a, otherwise, readMark + 1, true);
   a.Jump(done);
   a.Label(equal);
-  Say(a, whenEqual, readMark);
+  Say(a, whenEqual, readMark, true);
   a.Label(done);
-  Pause(a, 1500);
 }
 
 }  // namespace
@@ -75,22 +66,21 @@ void ChoiceSteps(Assembler& a) {
       .Pop();
   a.Call(89, {Int(1), Int(1)}).Pop();
 
-  // The fork: only a player who clicks gets the choice, so that the demo also ends unattended.
-  Say(a, u8"道が二つに分かれています。4 秒のうちにクリックすると、行き先を選べます。", kFirstReadMark);
-  a.PushRef(kKindIntVar, kClickedVar).Call(15, {Int(4000)}).Assign().Pop();
-  JumpIfEqual(a, kClickedVar, 0, "choice_timed");
-  Say(a, u8"どちらへ行きますか？\x01", kFirstReadMark + 1);
+  // The fork, for the player: the unattended build goes on to the timed question, which ends by
+  // itself.
+  if (!Unattended()) {
+    Say(a, u8"道が二つに分かれています。どちらへ行きますか？\x01", kFirstReadMark + 1, false);
   a.Call(79, {Int(0), IntVar(kRoadVar), Text(SJ(u8"山の道")), Text(SJ(u8"海の道")), Text(SJ(u8"ロード")), Int(5)})
       .Pop();
   LoadWhenChosen(a, kRoadVar, 2);
-  SayByChoice(a, kRoadVar, 0, u8"木々の茂る山の道を行きます。", u8"潮風の吹く海の道を行きます。",
-              kFirstReadMark + 2);
+    SayByChoice(a, kRoadVar, 0, u8"木々の茂る山の道を行きます。", u8"潮風の吹く海の道を行きます。",
+                kFirstReadMark + 2);
+  }
 
   // The question against the clock: six seconds, the gauge a frame further every 1.5 s.
-  a.Label("choice_timed");
   a.Call(18, {Int(kGaugeLayer), Text("GAUGE")}).Pop();
   a.Call(21, {Int(kGaugeLayer), Int(724), Int(380)}).Pop();
-  Say(a, u8"急いで！　星が赤くなる前に答えてください。\x01", kFirstReadMark + 4);
+  Say(a, u8"急いで！　星が赤くなる前に答えてください。\x01", kFirstReadMark + 4, false);
   a.Call(141, {Int(0), IntVar(kAnswerVar), Int(kGaugeLayer), Int(6000), Int(1500), Text(SJ(u8"右へ")),
                Text(SJ(u8"左へ")), Text(SJ(u8"立ち止まる")), Int(8)})
       .Pop();

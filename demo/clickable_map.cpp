@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/dib_surface.h"
+#include "play_mode.h"
 #include "sound_fixtures.h"
 
 namespace {
@@ -20,11 +21,10 @@ constexpr int32_t kPlaces = 3;
 constexpr int32_t kIconW = 120, kIconH = 80;
 constexpr int32_t kPreviewW = 200, kPreviewH = 150;
 constexpr int32_t kPreviewTop = kPlaces * kIconH;
-constexpr int32_t kImageLayer = 2;  // a layer the scene leaves unused, never shown itself
+constexpr int32_t kImageLayer = 7;  // a layer the scene leaves unused, never shown itself
 constexpr int32_t kHoverChannel = 4;  // channels of their own: 1 and 3 read the sound pack
 constexpr int32_t kClickChannel = 5;
 constexpr int32_t kChoiceVariable = 5;
-constexpr int32_t kClickWaitMs = 3000;
 
 struct Colour {
   uint8_t r, g, b;
@@ -118,6 +118,7 @@ constexpr int32_t kPlaceX[kPlaces] = {60, 220, 380};
 constexpr int32_t kPlaceY = 90;
 constexpr int32_t kPreviewX = 560, kPreviewY = 220;
 
+// Builds the map; ChooseOnMap shows it.
 void BuildMap(Assembler& a, bool chips) {
   a.Push(Int(kImageLayer)).Push(Int(kHoverChannel)).Push(Text("MAPHOVER"));
   a.Push(Int(kClickChannel)).Push(Text("MAPCLICK"));
@@ -131,13 +132,15 @@ void BuildMap(Assembler& a, bool chips) {
   a.Push(Int(5 + kPlaces * (chips ? 13 : 7))).HostCommand(chips ? 107 : 68).Pop();
 }
 
-// Shows the built map; a click within the wait starts the choice (right click or Escape cancels).
-void OfferChoice(Assembler& a, bool chips, const std::string& skip) {
+// After a page that says what to do, shows the built map and lets the player choose a place (a
+// right click or Escape passes it by); the unattended build only shows it a moment.
+void ChooseOnMap(Assembler& a, bool chips) {
+  Say(a, chips ? u8"次の地図では、場所にポインターを載せると右に大きく映ります。クリックで選び、右クリックで先へ進みます。"
+               : u8"次は地図です。行ってみたい場所をクリックしてください。右クリックで先へ進みます。",
+      0, true);
   a.Call(26, {Int(-1), Int(1)}).Pop();
-  a.Call(15, {Int(kClickWaitMs)}).JumpIfFalse(skip);
-  a.Call(chips ? 109 : 70, {IntVar(kChoiceVariable), Int(1)}).Pop();
+  if (!Unattended()) a.Call(chips ? 109 : 70, {IntVar(kChoiceVariable), Int(1)}).Pop();
   a.Call(13, {}).Pop().Call(14, {Int(600)}).Pop();  // the chosen place stays lit a moment
-  a.Label(skip);
   a.Call(chips ? 108 : 69, {}).Pop();
 }
 
@@ -152,9 +155,9 @@ void ClickableMapSteps(Assembler& a) {
   a.LineMarker(30);
   a.Call(18, {Int(kImageLayer), Text("MAPLOOKS")}).Pop();
   BuildMap(a, false);
-  OfferChoice(a, false, "mapDone");
+  ChooseOnMap(a, false);
   a.LineMarker(31);
   BuildMap(a, true);
-  OfferChoice(a, true, "chipMapDone");
+  ChooseOnMap(a, true);
   a.Call(26, {Int(-1), Int(1)}).Pop();
 }

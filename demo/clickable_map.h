@@ -8,6 +8,5 @@
 // Writes the places' looks image and the map's hover and click sounds (into "snd/", which
 // must exist) into the game folder.
 bool WriteClickableMapAssets(const std::string& folder);
-// Shows the plain map, then the chip map. Each waits a few seconds for a click that starts the
-// choice, so the unattended demo moves on by itself.
+// Shows the plain map, then the chip map, each for the player to choose a place on.
 void ClickableMapSteps(qsb::Assembler& a);

@@ -22,8 +22,6 @@ void GreetingFromTheSecondRun(qsb::Assembler& a, int32_t runCount, int32_t readM
   for (int shift = 0; shift < 32; shift += 8) count.push_back(static_cast<char>((runCount >> shift) & 0xFF));
   std::string text = "\x03" + std::string(SJ(u8"おかえりなさい。これが ")) + count +
                      SJ(u8" 回目の起動です。前回までに読んだページは、Ctrl を押している間は読み飛ばされます。") + "\x02";
-  a.Call(121, {}).Pop();
   a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(readMark)).HostCommand(44).Pop();
-  a.Call(122, {}).Pop();
   a.Label("noGreeting");
 }

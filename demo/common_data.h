@@ -12,6 +12,6 @@
 void SettingsOfTheFirstRunAndRunCount(qsb::Assembler& a, int32_t runCount,
                                       std::initializer_list<std::pair<int32_t, int32_t>> settings);
 
-// From the second run on, a page of its own in auto mode that greets the player with the run's
+// From the second run on, a page of its own that greets the player with the run's
 // number; `readMark` is its own read mark, so that Ctrl stops at it while it is new.
 void GreetingFromTheSecondRun(qsb::Assembler& a, int32_t runCount, int32_t readMark);

@@ -1,6 +1,6 @@
 // Writes the demo game into a folder: the script information and the compiled scripts, built
 // with the project's script assembler, and the images, drawn here pixel by pixel.
-//   make_demo <game folder>
+//   make_demo [--unattended] <game folder>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,7 +17,9 @@
 #include "clickable_map.h"
 #include "common_data.h"
 #include "name_entry.h"
+#include "lettering.h"
 #include "opening_movie.h"
+#include "play_mode.h"
 #include "qsb_assembler.h"
 #include "slot_screen.h"
 #include "question.h"
@@ -50,6 +52,16 @@ constexpr int32_t kVoiceChannel = 2;
 struct Rgb {
   int r, g, b;
 };
+
+// The scene's layers, from the front: the star (whose cells are also the wait icons), the message
+// window's panel, the character, the background, the backlog's veil and icon, the system buttons,
+// and the images that the timed choice's gauge and the maps draw from.
+constexpr int32_t kPanelLayer = 1, kCharacterLayer = 2;
+constexpr int32_t kSceneLayers = 8, kSceneChips = 8;
+constexpr int32_t kPanelChip = 5;
+constexpr int32_t kGaugeChip = 7;  // the gauge is masked by the chip of its layer's number
+constexpr int32_t kAutoIconW = 64;  // the auto-mode wait icon's cells, 64 x 32 under the star's
+constexpr int32_t kPanelX = 40, kPanelY = 420, kPanelW = 720, kPanelH = 160;
 
 uint8_t Byte(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
@@ -112,10 +124,46 @@ Rgb Character(int32_t x, int32_t y) {
 // Four frames of a twinkling star, 32 x 32 each, side by side.
 double Star(int32_t x, int32_t y) {
   int32_t frame = x / 32;
+  if (y >= 32 || x >= 128) return 0;
   double cx = x % 32 - 15.5, cy = y - 15.5;
   double size = 6 + 3 * frame;
   double arms = std::min(std::abs(cx), std::abs(cy)) * 3 + std::max(std::abs(cx), std::abs(cy)) * 0.5;
   return std::clamp((size - arms) / 2, 0.0, 1.0);
+}
+
+// The star's mask with, below it, the auto-mode icon's: the word AUTO over an arrow that moves to
+// the right from cell to cell.
+bool WriteAutoIconMask(const std::string& path, const std::function<Rgb(int32_t, int32_t)>& star) {
+  TDIBSurface s;
+  if (!s.Create(4 * kAutoIconW, 64, 24)) return false;
+  for (int32_t y = 0; y < 64; ++y) {
+    for (int32_t x = 0; x < 4 * kAutoIconW; ++x) {
+      Rgb c = star(x, y);
+      s.FillRect(x, y, 1, 1, Byte(c.r), Byte(c.g), Byte(c.b));
+    }
+  }
+  for (int32_t cell = 0; cell < 4; ++cell) {
+    PixelLabel(s, "AUTO", cell * kAutoIconW, 33, kAutoIconW, 18, 2, {0, 0, 0});
+    PixelLabel(s, ">", cell * kAutoIconW + 8 + cell * 12, 50, 12, 12, 1, {0, 0, 0});
+  }
+  return SaveImage(s, path);
+}
+
+// The message window's panel: a dark blue face, a light frame and rounded corners; its mask
+// lets a quarter of the scene through the face.
+bool WritePanel(const std::string& folder) {
+  auto inside = [](int32_t x, int32_t y, int32_t inset) {
+    constexpr int32_t r = 14;
+    int32_t dx = std::max({inset + r - x, x - (kPanelW - 1 - inset - r), 0});
+    int32_t dy = std::max({inset + r - y, y - (kPanelH - 1 - inset - r), 0});
+    return dx * dx + dy * dy <= r * r;
+  };
+  return WritePng(folder + "MSGPANEL.PNG", kPanelW, kPanelH,
+                  [&](int32_t x, int32_t y) { return inside(x, y, 2) ? Rgb{14, 18, 48} : Rgb{150, 160, 215}; }) &&
+         WritePng(folder + "MSGPANELMASK.PNG", kPanelW, kPanelH, [&](int32_t x, int32_t y) {
+           int v = inside(x, y, 2) ? 64 : inside(x, y, 0) ? 0 : 255;
+           return Rgb{v, v, v};
+         });
 }
 
 bool WriteImages(const std::string& folder) {
@@ -129,8 +177,12 @@ bool WriteImages(const std::string& folder) {
            int v = 255 - (x + y) * 255 / 1398;
            return Rgb{v, v, v};
          }) &&
-         WritePng(folder + "SPARK.PNG", 128, 32, [](int32_t, int32_t) { return Rgb{255, 250, 190}; }) &&
-         WritePng(folder + "SPARKMASK.PNG", 128, 32, [&](int32_t x, int32_t y) { return mask(Star(x, y)); });
+         // Under the star's cells, the four cells of the auto-mode wait icon.
+         WritePng(folder + "SPARK.PNG", 4 * kAutoIconW, 64, [](int32_t, int32_t y) {
+           return y < 32 ? Rgb{255, 250, 190} : Rgb{150, 220, 255};
+         }) &&
+         WriteAutoIconMask(folder + "SPARKMASK.PNG", [&](int32_t x, int32_t y) { return mask(Star(x, y)); }) &&
+         WritePanel(folder);
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -186,11 +238,7 @@ void StartSound(Assembler& a) {
   a.Call(52, {Int(0), Int(kVoiceChannel)}).Pop();  // the window's voice channel
 }
 
-// A chime after a click (or after a moment without one).
-void ChimeOnClick(Assembler& a) {
-  a.Call(15, {Int(1500)}).Pop();
-  a.Call(48, {Int(kEffectChannel), Text("CHIME"), Int(0)}).Pop();
-}
+void Chime(Assembler& a) { a.Call(48, {Int(kEffectChannel), Text("CHIME"), Int(0)}).Pop(); }
 
 
 void Wait(Assembler& a, int32_t ms) {
@@ -215,14 +263,17 @@ void CrossFade(Assembler& a, int32_t ticks) { a.Call(26, {Int(0), Int(ticks), Bo
 void SceneSteps(Assembler& a) {
   a.LineMarker(10);
   // Layers 4, 5 and chips 3, 4: the backlog; layer 6: the system buttons.
-  a.Call(16, {Int(7)}).Pop().Call(17, {Int(5)}).Pop();
+  a.Call(16, {Int(kSceneLayers)}).Pop().Call(17, {Int(kSceneChips)}).Pop();
   a.Call(19, {Int(0), Text("CHRMASK")}).Pop();
   a.Call(19, {Int(1), Text("RULE")}).Pop();
   a.Call(19, {Int(2), Text("SPARKMASK")}).Pop();
+  a.Call(19, {Int(kPanelChip), Text("MSGPANELMASK")}).Pop();
+  a.Call(19, {Int(kGaugeChip), Text("SPARKMASK")}).Pop();
   PlaceLayer(a, 3, "BG", 0, 0, -1);
   CrossFade(a, 48);
   a.LineMarker(11);
-  PlaceLayer(a, 1, "CHR", 300, 180, 0);
+  // The robe reaches the bottom edge.
+  PlaceLayer(a, kCharacterLayer, "CHR", 300, 200, 0);
   CrossFade(a, 32);
   Wait(a, 400);
   a.LineMarker(12);
@@ -249,11 +300,15 @@ void SceneSteps(Assembler& a) {
   a.Call(28, {Int(-1), Int(0)}).Pop();
   CrossFade(a, 24);
   Wait(a, 300);
+  // The message window's panel, before its first page.
+  PlaceLayer(a, kPanelLayer, "MSGPANEL", kPanelX, kPanelY, kPanelChip);
+  a.Call(61, {Int(kPanelLayer), Int(1)}).Pop();  // it goes when a right click hides the window
+  CrossFade(a, 16);
 }
 
-// One message window along the bottom of the screen: a 24-pixel gothic in warm white with a
-// purple shadow; the page-wait icons (0, and 2 in auto mode) at its lower right are the star's
-// four 32 x 32 cells of layer 0, masked by its chip.
+// One message window along the bottom of the screen, over its panel: a 24-pixel gothic in warm
+// white with a purple shadow; the page-wait icons at its lower right are four 32 x 32 cells of
+// layer 0, masked by its chip: the star (icon 0), and in auto mode the word AUTO (icon 2).
 void SetUpMessageWindow(Assembler& a) {
   a.Call(29, {Int(2)}).Pop();  // window 1 shows the backlog
   a.Call(30, {Int(0), Text(SJ(u8"ＭＳ ゴシック")), Int(24), Int(400)}).Pop();
@@ -264,7 +319,7 @@ void SetUpMessageWindow(Assembler& a) {
   a.Call(35, {Int(0), Int(255), Int(244), Int(214)}).Pop();
   a.Call(36, {Int(0), Int(48), Int(24), Int(80)}).Pop();
   a.Call(37, {Int(0), Int(2), Int(2)}).Pop();
-  a.Call(38, {Int(0), Int(40), Int(420), Int(720), Int(160), Int(64), Int(440), Int(672), Int(120)})
+  a.Call(38, {Int(0), Int(kPanelX), Int(kPanelY), Int(kPanelW), Int(kPanelH), Int(64), Int(440), Int(672), Int(120)})
       .Pop();
   a.Call(39, {Int(0), Int(0)}).Pop();
   a.Call(40, {Int(0), Int(1)}).Pop();
@@ -276,8 +331,9 @@ void SetUpMessageWindow(Assembler& a) {
   a.Call(75, {Int(0), Int(1), Int(6)}).Pop();
   a.Call(129, {Int(0)}).Pop();
   for (int32_t icon : {0, 2}) {
-    a.Call(90, {Int(icon), Int(0), Int(716), Int(540), Int(0), Int(0), Int(32), Int(32), Int(4),
-                Int(110)})
+    const bool automatic = icon == 2;
+    a.Call(90, {Int(icon), Int(0), Int(automatic ? 684 : 716), Int(540), Int(0), Int(automatic ? 32 : 0),
+                Int(automatic ? kAutoIconW : 32), Int(32), Int(4), Int(automatic ? 180 : 110)})
         .Pop();
     a.Call(89, {Int(icon), Int(1)}).Pop();
   }
@@ -285,13 +341,9 @@ void SetUpMessageWindow(Assembler& a) {
   a.Call(133, {IntVar(0)}).Pop();
 }
 
-// The messages, in auto mode, so that each page wait ends by itself after 20 ms per character.
-// Holding a key or a button leaves auto mode; the pages then wait for a click or the wheel, Ctrl
-// skips the pages read in earlier runs and a right click hides the window until the next click.
+// The messages: each page waits for a click (or, in auto mode, its time per character); Ctrl skips
+// the pages read in earlier runs and a right click hides the window until the next click.
 void ShowMessages(Assembler& a) {
-  a.Call(119, {PersistentInt(kAutoWaitSetting)}).Pop();
-  a.Call(74, {PersistentInt(kSkipUnreadSetting)}).Pop();
-  a.Call(121, {}).Pop();
   // Each message starts with a new-page code, which puts the pen at the text area's corner.
   const std::string page = "\x03";
   const std::string wait = "\x02";
@@ -310,26 +362,36 @@ void ShowMessages(Assembler& a) {
     a.Push(Text(text)).Push(Int(voiced ? 3 : 2)).Push(Int(readMark++)).HostCommand(44).Pop();
     voiced = false;
   }
-  a.Call(122, {}).Pop();
 }
+
+// The auto mode's wait per character: time to read for the player, a quick turn for the
+// unattended runs.
+int32_t AutoWaitPerCharacter() { return Unattended() ? 20 : 80; }
 
 Assembler InitScript() {
   Assembler a;
   a.LineMarker(1);
   a.Call(126, {}).Pop();  // keyboard and mouse
   SettingsOfTheFirstRunAndRunCount(a, kRunCount, {{kFirstVolumeSetting, 70}, {kFirstVolumeSetting + 1, 100},
-                                                  {kFirstVolumeSetting + 2, 100}, {kAutoWaitSetting, 20},
+                                                  {kFirstVolumeSetting + 2, 100}, {kAutoWaitSetting, AutoWaitPerCharacter()},
                                                   {kSkipUnreadSetting, 0}});
   a.Call(62, {PersistentInt(kFullScreenSetting)}).Pop();
   a.Call(63, {PersistentInt(kEffectSetting)}).Pop();
   SetPersistent(a, kEffectSetting, 1);
+  a.Call(119, {PersistentInt(kAutoWaitSetting)}).Pop();
+  a.Call(74, {PersistentInt(kSkipUnreadSetting)}).Pop();
   PlayOpeningMovie(a);
   a.LineMarker(2);
   SetUpMessageWindow(a);
-  TitleScreen(a, 7, 5);  // the counts SceneSteps asks for
+  TitleScreen(a, kSceneLayers, kSceneChips);
+  // The unattended build turns its pages by itself from here on (again after a return to the
+  // title).
+  if (Unattended()) a.Call(121, {}).Pop();
   StartSound(a);
   Wait(a, 1000);
   SceneSteps(a);
+  SetUpBackLog(a, 4, 3, kVoiceChannel);
+  SlotScreenSettings(a);
   SystemButtonSteps(a, 6);
   a.LineMarker(20);
   // Before the first page: the menu, and the slot screens behind it, open from there on.
@@ -338,12 +400,12 @@ Assembler InitScript() {
   ShowMessages(a);
   EnableRClickMenu(a);
   GreetingFromTheSecondRun(a, kRunCount, kFirstReadMark + 3);
-  OfferBackLog(a, 4, 3, kVoiceChannel);
+  OfferBackLog(a);
   SaveBeforeTheChoice(a);
   ChoiceSteps(a);
-  ChimeOnClick(a);
-  AskAfterClick(a, 2000, 8, 9);
-  AskNameAfterClick(a, 2000, 10, 0, 1, 20);
+  Chime(a);
+  OfferQuestion(a, 9);
+  OfferNameEntry(a, 0, 1, 21);
   ClickableMapSteps(a);
   PlayJingle(a);
   // Full screen for a moment, then back to the window.
@@ -354,6 +416,7 @@ Assembler InitScript() {
   a.LineMarker(4);
   SetPersistent(a, kFullScreenSetting, 0);
   a.Call(66, {}).Pop();
+  Say(a, u8"デモはここまでです。遊んでいただき、ありがとうございました。クリックで終わります。", 0, true);
   a.Call(125, {Int(kMusicChannel), Int(1000)}).Pop();
   Wait(a, 1000);
   a.End();
@@ -363,11 +426,13 @@ Assembler InitScript() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_demo <game folder>\n");
+  bool unattended = argc == 3 && std::string(argv[1]) == "--unattended";
+  if (argc != 2 && !unattended) {
+    std::fprintf(stderr, "usage: make_demo [--unattended] <game folder>\n");
     return 2;
   }
-  std::string folder = argv[1];
+  SetUnattended(unattended);
+  std::string folder = argv[argc - 1];
   mkdir(folder.c_str(), 0755);
   if (!folder.empty() && folder.back() != '/') folder += '/';
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/message_box.h"
+#include "play_mode.h"
 
 using qsb::Int;
 using qsb::StrVar;
@@ -19,20 +20,11 @@ std::string InsertStringVar(int32_t index) {
 
 }  // namespace
 
-void AskNameAfterClick(qsb::Assembler& a, int32_t waitMs, int32_t clicked, int32_t family, int32_t given,
-                       int32_t readMark) {
-  // A page without a page wait: it stays shown during the wait below.
-  const std::string offer = "\x03" + std::to_string(waitMs / 1000) + SJ(u8" 秒のうちにクリックすると、お名前を入力できます。");
-  a.Push(Int(0)).Push(Text(offer)).Push(Int(2)).Push(Int(readMark)).HostCommand(44).Pop();
-  // Without a click the wait runs out and nothing is asked, so the demo still ends by itself.
-  a.PushRef(kKindIntVar, clicked).Call(15, {Int(waitMs)}).Assign().Pop();
-  a.PushValue(kKindIntVar, clicked).JumpIfFalse("name_not_asked");
-  a.Call(78, {Text(SJ(u8"山田")), Text(SJ(u8"太郎")), StrVar(family), StrVar(given)}).Pop();
-  const std::string text = "\x03" + std::string(SJ(u8"はじめまして、")) + InsertStringVar(family) +
-                           InsertStringVar(given) + SJ(u8" さん。お名前を覚えました。") + "\x02";
-  // In auto mode, so that the page wait ends by itself.
-  a.Call(121, {}).Pop();
-  a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(readMark + 1)).HostCommand(44).Pop();
-  a.Call(122, {}).Pop();
-  a.Label("name_not_asked");
+void OfferNameEntry(qsb::Assembler& a, int32_t family, int32_t given, int32_t readMark) {
+  Offer(a, u8"お名前を入力してみませんか？　日本語も入力できます。", u8"名前を入力する", [&] {
+    a.Call(78, {Text(SJ(u8"山田")), Text(SJ(u8"太郎")), StrVar(family), StrVar(given)}).Pop();
+    const std::string text = "\x03" + std::string(SJ(u8"はじめまして、")) + InsertStringVar(family) +
+                             InsertStringVar(given) + SJ(u8" さん。お名前を覚えました。") + "\x02";
+    a.Push(Int(0)).Push(Text(text)).Push(Int(2)).Push(Int(readMark)).HostCommand(44).Pop();
+  });
 }

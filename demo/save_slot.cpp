@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/message_box.h"
+#include "slot_screen.h"
 
 using qsb::Int;
 using qsb::Text;
@@ -12,6 +13,7 @@ void SaveBeforeTheChoice(qsb::Assembler& a) {
   a.Call(94, {Int(160), Int(120)}).Pop();
   a.Call(136, {Text("SAVETHUMBNAIL_AUTOGENERATE")}).Pop();
   a.Call(117, {Int(1)}).Pop();
+  MarkSlotWritten(a, 1);
 }
 
 void LoadWhenChosen(qsb::Assembler& a, int32_t var, int32_t value) {

@@ -7,6 +7,9 @@
 
 // The screens' panels and their buttons' looks, into the game folder.
 bool WriteSlotScreenAssets(const std::string& folder);
+// Notes in the common data that slot file `slot` has been written, so that saving over it asks
+// first.
+void MarkSlotWritten(qsb::Assembler& a, int32_t slot);
 // The save title and an automatic thumbnail, taken each time the menu opens.
 void SlotScreenSettings(qsb::Assembler& a);
 // Steps of the menu script: when int variable `itemVariable` holds `saveItem` the save screen,

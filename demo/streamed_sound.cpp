@@ -20,6 +20,7 @@ using qsb::Text;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kRate = 44100;
+constexpr double kMusicSeconds = 4.0;
 
 double Sine(double hz, double t) { return std::sin(2 * kPi * hz * t); }
 
@@ -49,10 +50,12 @@ std::vector<uint8_t> WaveOf(const std::vector<int16_t>& samples) {
 }  // namespace
 
 bool WriteStreamedSounds(const std::string& folder) {
-  // A soft A minor chord swelling over 4 s, looped by the stream.
-  std::vector<int16_t> music = Render(4.0, [](double t) {
-    double swell = 0.75 + 0.25 * std::sin(2 * kPi * t / 4.0);
-    return 0.12 * swell * (Sine(220, t) + Sine(261.63, t) + Sine(329.63, t));
+  // A soft A minor chord swelling over 4 s, looped by the stream. Every partial closes whole
+  // cycles in the 4 s (a multiple of 0.25 Hz: C and E are a few hundredths of a hertz off their
+  // pitch), so the loop's end meets its start without a step.
+  std::vector<int16_t> music = Render(kMusicSeconds, [](double t) {
+    double swell = 0.75 + 0.25 * std::sin(2 * kPi * t / kMusicSeconds);
+    return 0.12 * swell * (Sine(220, t) + Sine(261.5, t) + Sine(329.75, t));
   });
   std::vector<int16_t> chime = Render(0.6, [](double t) {
     return 0.5 * std::exp(-6 * t) * (Sine(1318.5, t) + 0.5 * Sine(1975.5, t));

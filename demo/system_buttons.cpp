@@ -1,12 +1,12 @@
 #include "system_buttons.h"
 
-#include <array>
 #include <cstdio>
 #include <string_view>
 
 #include "backlog.h"
 #include "base/message_box.h"
 #include "graphics/dib_surface.h"
+#include "lettering.h"
 #include "slot_screen.h"
 #include "sound_fixtures.h"
 #include "title.h"
@@ -25,47 +25,7 @@ constexpr int32_t kMenuItems = 6;  // BACK, SKIP, AUTO, SAVE, LOAD, TITLE
 constexpr int32_t kMenuX = 300, kMenuY = 110;
 constexpr int32_t kMenuChoice = 12;  // the int variable the menu's map answers in
 constexpr uint8_t kKeyL = 0x26;
-
-struct Colour {
-  uint8_t r, g, b;
-};
-
-// A 5 x 7 pixel font of the letters the labels use, one row of five bits each.
-struct Letter {
-  char c;
-  std::array<uint8_t, 7> rows;
-};
-constexpr Letter kFont[] = {
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}}, {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-};
-
-// `text` in letters of `scale` pixels, centred in the w x h cell at (x, y).
-void Label(TDIBSurface& s, std::string_view text, int32_t x, int32_t y, int32_t w, int32_t h, int32_t scale,
-           Colour c) {
-  int32_t width = static_cast<int32_t>(text.size()) * 6 * scale - scale;
-  int32_t left = x + (w - width) / 2, top = y + (h - 7 * scale) / 2;
-  for (size_t i = 0; i < text.size(); ++i) {
-    for (const Letter& letter : kFont) {
-      if (letter.c != text[i]) continue;
-      for (int32_t row = 0; row < 7; ++row) {
-        for (int32_t col = 0; col < 5; ++col) {
-          if (letter.rows[static_cast<size_t>(row)] & (0x10 >> col)) {
-            s.FillRect(left + (static_cast<int32_t>(i) * 6 + col) * scale, top + row * scale, scale, scale, c.r, c.g,
-                       c.b);
-          }
-        }
-      }
-    }
-  }
-}
+constexpr int32_t kButtons = 4;  // LOG, SKIP, AUTO, MENU
 
 // The three looks of each label side by side, one row per label: disabled, normal, hovered.
 bool WriteLooks(const std::string& path, const std::vector<std::string_view>& labels, int32_t w, int32_t h,
@@ -81,13 +41,10 @@ bool WriteLooks(const std::string& path, const std::vector<std::string_view>& la
       int32_t x = look * w;
       s.FillRect(x, y, w, h, frames[look].r, frames[look].g, frames[look].b);
       s.FillRect(x + 2, y + 2, w - 4, h - 4, faces[look].r, faces[look].g, faces[look].b);
-      Label(s, labels[row], x, y, w, h, scale, inks[look]);
+      PixelLabel(s, labels[row], x, y, w, h, scale, inks[look]);
     }
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = s.SavePNG(f);
-  return std::fclose(f) == 0 && ok;
+  return SaveImage(s, path);
 }
 
 bool WritePanel(const std::string& path) {
@@ -95,10 +52,7 @@ bool WritePanel(const std::string& path) {
   if (!s.Create(kItemW + 40, kMenuItems * (kItemH + 4) + 56, 24)) return false;
   s.FillRect(0, 0, s.Width(), s.Height(), 90, 140, 230);
   s.FillRect(3, 3, s.Width() - 6, s.Height() - 6, 12, 16, 40);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = s.SavePNG(f);
-  return std::fclose(f) == 0 && ok;
+  return SaveImage(s, path);
 }
 
 bool WriteScript(const std::string& path, const Assembler& a) { return fixtures::WriteFile(path, a.Image()); }
@@ -108,6 +62,7 @@ bool WriteScript(const std::string& path, const Assembler& a) { return fixtures:
 // TITLE returns to the title screen. A right click closes it too.
 Assembler MenuScript() {
   Assembler a;
+  ShowSystemButtons(a, false);  // the menu and the slot screens take the player's attention
   a.Call(16, {Int(2)}).Pop();
   a.Call(18, {Int(0), Text("RCMENU")}).Pop();  // the items' looks, drawn by the map
   a.Call(18, {Int(1), Text("RCPANEL")}).Pop().Call(20, {Int(1), Int(1)}).Pop();
@@ -130,6 +85,7 @@ Assembler MenuScript() {
   a.Label("not auto");
   SlotScreenSteps(a, kMenuChoice, 3, 4);
   a.Call(69, {}).Pop();
+  ShowSystemButtons(a, true);
   a.Call(85, {}).Pop();
   return a.Stop();
 }
@@ -140,7 +96,7 @@ Assembler OneCommand(int32_t command, std::initializer_list<qsb::Operand> operan
   return a.Stop();
 }
 
-Assembler LogScript() {
+Assembler BackLogScript() {
   Assembler a;
   OpenBackLog(a);
   return a.Stop();
@@ -148,11 +104,15 @@ Assembler LogScript() {
 
 }  // namespace
 
+void ShowSystemButtons(Assembler& a, bool shown) {
+  for (int32_t i = 0; i < kButtons; ++i) a.Call(57, {Int(i), Int(shown ? 1 : 0)}).Pop();
+}
+
 bool WriteSystemButtonAssets(const std::string& folder) {
   return WriteLooks(folder + "SYSBTN.PNG", {"LOG", "SKIP", "AUTO", "MENU"}, kButtonW, kButtonH, 2) &&
          WriteLooks(folder + "RCMENU.PNG", {"BACK", "SKIP", "AUTO", "SAVE", "LOAD", "TITLE"}, kItemW, kItemH, 3) &&
          WritePanel(folder + "RCPANEL.PNG") && WriteScript(folder + "RCLICK.QSB", MenuScript()) &&
-         WriteScript(folder + "BTNLOG.QSB", LogScript()) &&
+         WriteScript(folder + "BTNLOG.QSB", BackLogScript()) &&
          WriteScript(folder + "BTNSKIP.QSB", OneCommand(76, {})) &&
          WriteScript(folder + "BTNAUTO.QSB", OneCommand(121, {})) &&
          WriteScript(folder + "BTNMENU.QSB", OneCommand(102, {Int(1)}));
@@ -160,10 +120,10 @@ bool WriteSystemButtonAssets(const std::string& folder) {
 
 void SystemButtonSteps(Assembler& a, int32_t layer) {
   a.Call(18, {Int(layer), Text("SYSBTN")}).Pop();
-  a.Call(54, {Int(4)}).Pop();
+  a.Call(54, {Int(kButtons)}).Pop();
   a.Call(55, {Int(layer)}).Pop();
   const char* scripts[] = {"BTNLOG", "BTNSKIP", "BTNAUTO", "BTNMENU"};
-  for (int32_t i = 0; i < 4; ++i) {
+  for (int32_t i = 0; i < kButtons; ++i) {
     a.Call(58, {Int(i), Int(800 - 4 * (kButtonW + 4) + i * (kButtonW + 4)), Int(8), Int(0), Int(i * kButtonH),
                 Int(kButtonW), Int(kButtonH), Text(scripts[i]), Int(i == 0 ? kKeyL : 0)})
         .Pop();
@@ -175,7 +135,6 @@ void SystemButtonSteps(Assembler& a, int32_t layer) {
 
 void EnableRClickMenu(Assembler& a) {
   a.Call(73, {Int(1)}).Pop();
-  a.Call(121, {}).Pop();
   a.Push(Int(0))
       .Push(Text(std::string("\x03") +
                  SJ(u8"右上のボタン：LOG（L キーかホイール）で読み返し、SKIP と AUTO で読み飛ばしと自動送り、"
@@ -185,5 +144,4 @@ void EnableRClickMenu(Assembler& a) {
       .Push(Int(0))
       .HostCommand(44)
       .Pop();
-  a.Call(122, {}).Pop();
 }

@@ -10,6 +10,8 @@
 bool WriteSystemButtonAssets(const std::string& folder);
 // The buttons on layer `layer` of the scene, drawn over it from now on.
 void SystemButtonSteps(qsb::Assembler& a, int32_t layer);
+// Shows or hides the four buttons; a redraw shows the change.
+void ShowSystemButtons(qsb::Assembler& a, bool shown);
 // Switches the right-click menu on (until now a right click hides the windows) and says so on a
-// page that turns by itself.
+// page.
 void EnableRClickMenu(qsb::Assembler& a);

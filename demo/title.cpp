@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "base/message_box.h"
-#include "base/tstring.h"
 #include "graphics/dib_surface.h"
-#include "graphics/glyph_renderer.h"
+#include "lettering.h"
+#include "play_mode.h"
 
 namespace {
 
@@ -18,45 +16,6 @@ using qsb::Int;
 using qsb::Text;
 
 constexpr int32_t kTitleLayer = 3;  // the scene's background layer
-
-struct Colour {
-  uint8_t r, g, b;
-};
-
-// Shift-JIS text in the gothic face, `height` pixels, its left end at x and its baseline at y;
-// returns its width. Without an image it only measures.
-int32_t DrawText(TDIBSurface* s, int32_t x, int32_t y, std::string_view sjis, int32_t height, Colour c) {
-  TGlyphRenderer glyphs;
-  glyphs.SetFaceName(SJ(u8"ＭＳ ゴシック"));
-  glyphs.font.height = height;
-  glyphs.font.weight = 700;
-  glyphs.color[0] = c.r;
-  glyphs.color[1] = c.g;
-  glyphs.color[2] = c.b;
-  int32_t width = 0;
-  for (size_t i = 0; i < sjis.size();) {
-    bool pair = IsSJISPair(sjis.data() + i);
-    int32_t code = pair ? static_cast<uint8_t>(sjis[i]) * 256 + static_cast<uint8_t>(sjis[i + 1])
-                        : static_cast<uint8_t>(sjis[i]);
-    if (s) glyphs.DrawChar(s, x + width, y, code);
-    // The fixed grid: full-width characters are `height` wide, half-width ones half of it.
-    width += pair ? height : height / 2;
-    i += pair ? 2 : 1;
-  }
-  return width;
-}
-
-void Centred(TDIBSurface& s, int32_t cx, int32_t baseline, const char8_t* utf8, int32_t height, Colour c) {
-  std::string_view text = SJ(utf8);
-  DrawText(&s, cx - DrawText(nullptr, 0, 0, text, height, c) / 2, baseline, text, height, c);
-}
-
-bool Save(const TDIBSurface& s, const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = s.SavePNG(f);
-  return std::fclose(f) == 0 && ok;
-}
 
 uint8_t Level(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
@@ -92,7 +51,7 @@ bool WriteTitle(const std::string& path) {
   Centred(s, 400, 230, u8"Corvane", 96, {255, 236, 190});
   Centred(s, 400, 290, u8"ビジュアルノベル・エンジンのデモ", 28, {250, 220, 235});
   Centred(s, 400, 540, u8"クリックで始まります", 24, {255, 250, 230});
-  return Save(s, path);
+  return SaveImage(s, path);
 }
 
 }  // namespace
@@ -107,7 +66,7 @@ void TitleScreen(Assembler& a, int32_t layers, int32_t chips) {
   a.Call(20, {Int(kTitleLayer), Int(1)}).Pop();
   a.Call(26, {Int(0), Int(32), qsb::Bool(false), Int(3)}).Pop();
   a.Call(91, {}).Pop();
-  a.Call(15, {Int(3000)}).Pop();
+  a.Call(15, {Int(Unattended() ? 3000 : 0)}).Pop();
 }
 
 void ReturnToTitleIfChosen(Assembler& a, int32_t choiceVar, int32_t item) {

@@ -9,8 +9,8 @@
 // TITLE.PNG.
 bool WriteTitleAssets(const std::string& folder);
 // The scene's `layers` and `chips` made, the title screen in layer 3 (the scene's background
-// layer), stored as the title data; it waits a few seconds for a click, so the unattended demo
-// moves on by itself. A return to the title goes on from here.
+// layer), stored as the title data; it waits for a click (a few seconds in the unattended
+// build). A return to the title goes on from here.
 void TitleScreen(qsb::Assembler& a, int32_t layers, int32_t chips);
 // In the menu's script, after its map has answered in int variable `choiceVar`: the title-back
 // when the answer is `item`.

@@ -108,12 +108,32 @@ Outcome RunProgram(const std::string& gameFolder, const Beside& beside = nullptr
   return outcome;
 }
 
-// Runs the demo twice on a copy of its folder: the second run starts with what the first kept.
+// A copy of a built demo game in a fresh temporary folder, removed with it: the runs of the tests
+// never write into the built folders, whose first run stays a new player's.
+class DemoCopy {
+ public:
+  explicit DemoCopy(const char* built) {
+    char folder[] = "/tmp/corvane-demo-XXXXXX";
+    if (mkdtemp(folder)) path_ = folder;
+    if (!path_.empty()) std::filesystem::copy(built, path_, std::filesystem::copy_options::recursive);
+  }
+  ~DemoCopy() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  DemoCopy(const DemoCopy&) = delete;
+  DemoCopy& operator=(const DemoCopy&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Runs the unattended demo twice on a copy of its folder: the second run starts with what the
+// first kept.
 TEST(ProgramSmoke, DemoRunsAndEndsCleanlyAndRemembersItsRuns) {
-  char copy[] = "/tmp/corvane-demo-XXXXXX";
-  ASSERT_NE(mkdtemp(copy), nullptr);
-  std::filesystem::copy(DEMO_GAME, copy, std::filesystem::copy_options::recursive);
-  std::filesystem::remove_all(std::string(copy) + "/sav");
+  DemoCopy demo(DEMO_GAME_UNATTENDED);
+  const char* copy = demo.Path().c_str();
+  std::filesystem::remove_all(std::string(copy) + "/sav");  // a player's runs of the built folder
   for (int run = 1; run <= 2; ++run) {
     Outcome o = RunProgram(copy);
     EXPECT_EQ(o.exitCode, 0) << o.stderrText;
@@ -131,7 +151,6 @@ TEST(ProgramSmoke, DemoRunsAndEndsCleanlyAndRemembersItsRuns) {
   ASSERT_EQ(DecodeCommonData(file.data(), file.size(), MakeVersionField(TString()), m), CommonDataRead::kApplied);
   EXPECT_EQ(m.persistentInts[7], 2);
   for (int mark = 1; mark <= 4; ++mark) EXPECT_EQ(m.persistentFlags[mark], 1) << mark;
-  std::filesystem::remove_all(copy);
 }
 
 TEST(ProgramSmoke, MissingGameFolderContentsEndWithExitOne) {
@@ -230,6 +249,32 @@ class XSession {
     }
     XFlush(display_);
   }
+  // The pointer moved to (x, y) of the first shown window.
+  void Move(int x, int y) { Pointer(MotionNotify, PointerMotionMask, x, y, 0); }
+  // Button `button` (1 left, 3 right, 4 and 5 the wheel) pressed and released at (x, y).
+  void Click(int x, int y, unsigned int button = 1) {
+    Pointer(ButtonPress, ButtonPressMask, x, y, button);
+    // A press and its release in separate frames of the program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Pointer(ButtonRelease, ButtonReleaseMask, x, y, button);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  // Pixels of the first shown window's rectangle (as 0xRRGGBB) for which `match` holds.
+  int Count(int x, int y, int w, int h, const std::function<bool(unsigned long)>& match) {
+    std::vector<Window> shown = Windows();
+    if (shown.empty()) return 0;
+    XImage* image = XGetImage(display_, shown[0], x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                              ZPixmap);
+    if (!image) return 0;
+    int n = 0;
+    for (int row = 0; row < h; ++row) {
+      for (int col = 0; col < w; ++col) {
+        n += match(XGetPixel(image, col, row) & 0xFFFFFF);
+      }
+    }
+    XDestroyImage(image);
+    return n;
+  }
   void RequestClose() {
     for (Window w : Windows()) {
       XEvent e{};
@@ -254,6 +299,24 @@ class XSession {
   int ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
  private:
+  // A pointer event at (x, y) of the first shown window; motion and button events share the
+  // layout of these fields.
+  void Pointer(int type, long mask, int x, int y, unsigned int button) {
+    std::vector<Window> shown = Windows();
+    if (shown.empty()) return;
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = display_;
+    e.xbutton.window = shown[0];
+    e.xbutton.root = DefaultRootWindow(display_);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.button = button;
+    e.xbutton.same_screen = True;
+    XSendEvent(display_, shown[0], True, mask, &e);
+    XFlush(display_);
+  }
   unsigned long PixelOf(Window w, int x, int y) {
     XImage* image = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0;
@@ -388,7 +451,8 @@ TEST(XvfbProgram, TheCloseQuestionAnsweredYesByReturnEndsTheProgram) {
   if (!OnRealXServer()) GTEST_SKIP() << "needs the x11 driver on an X server";
   XSession x;
   ASSERT_TRUE(x.Open());
-  Outcome o = RunProgram(DEMO_GAME, [&](pid_t pid, const std::string& errFile) {
+  DemoCopy demo(DEMO_GAME);
+  Outcome o = RunProgram(demo.Path(), [&](pid_t pid, const std::string& errFile) {
     x.RequestClose();
     if (!WaitForText(errFile, "終了確認")) {
       ADD_FAILURE() << "no close question";
@@ -400,6 +464,238 @@ TEST(XvfbProgram, TheCloseQuestionAnsweredYesByReturnEndsTheProgram) {
   EXPECT_EQ(o.exitCode, 0) << o.stderrText;
   EXPECT_NE(o.stderrText.find("[終了確認] 終了します。よろしいですか？"), std::string::npos);
   EXPECT_LT(o.seconds, 10);  // long before the demo would have ended by itself
+}
+
+// Waits until `done` holds, up to `seconds`.
+bool WaitUntil(const std::function<bool()>& done, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return true;
+}
+
+// Each colour of 0xRRGGBB within `by` of the other's.
+bool Near(unsigned long p, unsigned long q, int by) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > by) return false;
+  }
+  return true;
+}
+int Red(unsigned long p) { return static_cast<int>((p >> 16) & 0xFF); }
+int Green(unsigned long p) { return static_cast<int>((p >> 8) & 0xFF); }
+int Blue(unsigned long p) { return static_cast<int>(p & 0xFF); }
+
+// The player's demo as a player plays it, seen through the window's pixels: where its screens
+// and the page waits show, and the clicks and keys that move through them.
+class DemoPlayer {
+ public:
+  DemoPlayer(XSession& x, const std::string& errFile) : x_(x), errFile_(errFile) {}
+
+  // The star of the page wait at the window's lower right.
+  bool PageWaits() { return Near(x_.Pixel(731, 555), 0xFFFABE, 12); }
+  // The viewer's heading, over the place of the hidden system buttons' left.
+  bool ViewerOpen() { return x_.Count(336, 18, 60, 30, [](unsigned long p) { return Near(p, 0xEBEBFA, 40); }) > 60; }
+  // The slot screen's heading (SAVE or LOAD, white) and its frames' colour.
+  bool SlotScreen(bool saving) {
+    return x_.Count(60, 14, 96, 40, [](unsigned long p) { return Near(p, 0xF0F0FA, 16); }) > 200 &&
+           Near(x_.Pixel(57, 67), saving ? 0x5A82DC : 0x50B4C8, 8);
+  }
+  bool MenuOpen() { return Near(x_.Pixel(282, 82), 0x5A8CE6, 8); }
+
+  bool Wait(const std::function<bool()>& done, const char* what, double seconds = 20) {
+    if (WaitUntil(done, seconds)) return true;
+    ADD_FAILURE() << "never seen: " << what;
+    return false;
+  }
+  bool Said(const std::string& text, double seconds = 10) { return WaitForText(errFile_, text, seconds); }
+  // The pointer moves onto (x, y), so that a menu that waits for a move sees one, then clicks.
+  void ClickAt(int x, int y, unsigned int button = 1) {
+    x_.Move(x + 5, y + 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    x_.Move(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    x_.Click(x, y, button);
+  }
+  // The ink of the message text, which differs from page to page.
+  int TextInk() {
+    return x_.Count(60, 436, 640, 128, [](unsigned long p) { return Red(p) > 0xE0 && Green(p) > 0xD0 && Blue(p) > 0xA0; });
+  }
+  // The page wait, seen twice a little apart (a redraw draws the icon again on its next tick).
+  bool Waits(const char* what, double seconds = 20) {
+    return Wait([&] {
+      if (!PageWaits()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      return PageWaits();
+    }, what, seconds);
+  }
+  // Turns the page that waits: its text changes.
+  bool NextPage(const char* what) {
+    if (!Waits(what)) return false;
+    const int ink = TextInk();
+    x_.Click(400, 300);
+    return Wait([&] { return TextInk() != ink; }, what, 5);
+  }
+  // Picks the choice on row y of the message window once its highlight shows.
+  bool Choose(int y, const char* what) {
+    bool lit = Wait([&] {
+      x_.Move(210, y + 4);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      x_.Move(200, y);
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      unsigned long p = x_.Pixel(600, y);
+      return Blue(p) > 0x90 && Red(p) < 0x50;
+    }, what);
+    if (lit) x_.Click(200, y);
+    return lit;
+  }
+  // MENU, then LOAD or SAVE; the slot screen shows.
+  bool OpenSlots(bool saving) {
+    ClickAt(748, 24);
+    if (!Wait([&] { return MenuOpen(); }, "the menu")) return false;
+    ClickAt(400, saving ? 290 : 342);
+    return Wait([&] { return SlotScreen(saving); }, saving ? "the save screen" : "the load screen");
+  }
+
+ private:
+  XSession& x_;
+  std::string errFile_;
+};
+
+// Rows of the choices in the message window: below a question of one line, or of two.
+constexpr int kFirstRowUnderOneLine = 488, kRowStep = 30, kFirstRowUnderTwoLines = 518;
+
+// The whole demo played on a copy of the player's build, reaching everything a player can: the
+// menu's load screen on the first page, the backlog from its button with the wheel and the
+// arrow keys, the button presses, the backlog offered, both roads of the fork (the second
+// through the load of the slot saved before it), the timed question, the Yes/No box,
+// the name entry, both maps and a save that asks before it overwrites.
+TEST(XvfbProgram, TheDemoPlayedThroughByAPlayer) {
+  if (!OnRealXServer()) GTEST_SKIP() << "needs the x11 driver on an X server";
+  XSession x;
+  ASSERT_TRUE(x.Open());
+  DemoCopy demo(DEMO_GAME);
+  std::filesystem::remove_all(demo.Path() + "/sav");
+  Outcome o = RunProgram(demo.Path(), [&](pid_t pid, const std::string& errFile) {
+    DemoPlayer p(x, errFile);
+    auto played = [&] {
+      // The title, after the opening movie: its sky's top left.
+      if (!p.Wait([&] { return Near(x.Pixel(10, 10), 0x281E6D, 14); }, "the title")) return false;
+      // A click during its fade-in comes before the title waits: clicks until it goes.
+      if (!p.Wait([&] {
+            x.Click(400, 300);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return !Near(x.Pixel(10, 10), 0x281E6D, 14);
+          }, "the title left")) return false;
+      if (!p.Waits("the first page", 30)) return false;
+      // MENU, LOAD (no slot written yet), CLOSE: back on the first page.
+      if (!p.OpenSlots(false)) return false;
+      p.ClickAt(700, 496);
+      if (!p.Wait([&] { return !p.SlotScreen(false); }, "the first page again") || !p.Waits("the first page again")) return false;
+      if (!p.NextPage("page 1") || !p.NextPage("page 2") || !p.NextPage("page 2, its second half")) return false;
+      // Page 3: LOG opens the viewer over the two pages read; the wheel turned down on the
+      // newest page closes it.
+      if (!p.Waits("page 3")) return false;
+      p.ClickAt(448, 24);
+      if (!p.Wait([&] { return p.ViewerOpen(); }, "the viewer from LOG")) return false;
+      x.Click(400, 300, 5);
+      if (!p.Wait([&] { return !p.ViewerOpen(); }, "page 3 after the viewer")) return false;
+      // The buttons once more: LOG and back, MENU and BACK.
+      {
+        p.ClickAt(448, 24);
+        if (!p.Wait([&] { return p.ViewerOpen(); }, "the viewer")) return false;
+        x.Click(400, 300, 3);
+        if (!p.Wait([&] { return !p.ViewerOpen(); }, "the viewer closed")) return false;
+        p.ClickAt(748, 24);
+        if (!p.Wait([&] { return p.MenuOpen(); }, "the menu")) return false;
+        p.ClickAt(400, 134);
+        if (!p.Wait([&] { return !p.MenuOpen(); }, "the page after the menu") || !p.Waits("the page after the menu")) return false;
+      }
+      x.Key(XK_l);  // the L key opens the viewer too
+      if (!p.Wait([&] { return p.ViewerOpen(); }, "the viewer from the L key")) return false;
+      x.Click(400, 300, 3);
+      if (!p.NextPage("page 3") || !p.NextPage("the page of the buttons")) return false;
+      // The backlog offered: taken, then closed.
+      if (!p.Choose(kFirstRowUnderTwoLines, "the backlog's offer")) return false;
+      if (!p.Wait([&] { return p.ViewerOpen(); }, "the viewer offered")) return false;
+      x.Click(400, 300, 3);
+      // The fork: the mountain road; on its page, the menu's load of slot 1 goes back to the
+      // fork, and the sea road.
+      if (!p.Choose(kFirstRowUnderOneLine, "the fork")) return false;
+      if (!p.Waits("the mountain road's page")) return false;
+      // Over more pages than it shows at once: the wheel and the arrows scroll the viewer, a
+      // right click closes it.
+      p.ClickAt(448, 24);
+      if (!p.Wait([&] { return p.ViewerOpen(); }, "the viewer over six pages")) return false;
+      const int newest = p.TextInk();
+      x.Click(400, 300, 4);
+      x.Click(400, 300, 4);
+      if (!p.Wait([&] { return p.TextInk() != newest; }, "the viewer scrolled by the wheel", 5)) return false;
+      x.Key(XK_Up);
+      x.Key(XK_Down);
+      x.Click(400, 300, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      x.Click(400, 300, 3);
+      if (!p.Wait([&] { return !p.ViewerOpen(); }, "the mountain road's page again")) return false;
+      // Saved into slot 2, which is new; saved there again, after the question; then the
+      // switch to the load screen and slot 1.
+      if (!p.OpenSlots(true)) return false;
+      p.ClickAt(300, 300);
+      if (!WaitUntil([&] { return std::filesystem::exists(demo.Path() + "/sav/SAVE02.CRV"); }, 5)) {
+        ADD_FAILURE() << "slot 2 not saved";
+        return false;
+      }
+      p.ClickAt(300, 290);
+      if (!p.Said("[上書きの確認] No:02")) return false;
+      x.Key(XK_Return);
+      if (!p.Wait([&] { return p.SlotScreen(true); }, "the save screen after the question")) return false;
+      p.ClickAt(700, 424);
+      if (!p.Wait([&] { return p.SlotScreen(false); }, "the load screen from the switch")) return false;
+      p.ClickAt(300, 140);
+      if (!p.Choose(kFirstRowUnderOneLine + kRowStep, "the fork again")) return false;
+      if (!p.NextPage("the sea road's page")) return false;
+      // The timed question, answered before its star turns red; the answer's page waits.
+      if (!p.Choose(kFirstRowUnderOneLine, "the timed question")) return false;
+      if (!p.NextPage("the page after the answer")) return false;
+      // The question: Yes, then the answer's box.
+      if (!p.Choose(kFirstRowUnderTwoLines, "the question's offer")) return false;
+      if (!p.Said("[質問]")) return false;
+      x.Key(XK_Return);
+      if (!p.Said("[答え]")) return false;
+      x.Key(XK_Return);
+      // The name entry with its defaults, confirmed; the greeting waits.
+      if (!p.Choose(kFirstRowUnderTwoLines, "the name's offer")) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      x.Key(XK_Return);
+      if (!p.Said("[確認]")) return false;
+      x.Key(XK_Return);
+      if (!p.NextPage("the greeting by name")) return false;
+      // The plain map: the mountain; the chip map: the lake, its preview beside it. A page
+      // before each says what to do.
+      if (!p.NextPage("the plain map's page")) return false;
+      if (!p.Wait([&] { return Near(x.Pixel(61, 91), 0x28283C, 6); }, "the plain map")) return false;
+      p.ClickAt(120, 130);
+      if (!p.NextPage("the chip map's page")) return false;
+      if (!p.Wait([&] { return Near(x.Pixel(381, 91), 0x28283C, 6); }, "the chip map", 5)) return false;
+      x.Move(285, 133);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      x.Move(280, 130);
+      if (!p.Wait([&] { return Near(x.Pixel(660, 337), 0x285AC8, 8); }, "the lake's preview", 5)) return false;
+      x.Click(280, 130);
+      // After the full screen and back, the last page; its click ends the demo.
+      if (!p.Waits("the last page")) return false;
+      x.Click(400, 300);
+      return true;
+    };
+    if (!played()) kill(pid, SIGTERM);
+  }, "x11");
+  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+  EXPECT_EQ(o.stderrText.find("[error]"), std::string::npos) << o.stderrText;
+  std::printf("the demo played through in %.1f s\n", o.seconds);
+  // The slot saved before the fork, and the overwrite asked once.
+  EXPECT_TRUE(std::filesystem::exists(demo.Path() + "/sav/SAVE01.CRV"));
+  EXPECT_NE(o.stderrText.find("[上書きの確認]"), std::string::npos) << o.stderrText;
 }
 
 // A movie of a red picture with a tone, the whole game: it shows in the window, plays its sound

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -68,6 +69,9 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
   char runtime[] = "/tmp/corvane-x11-XXXXXX";
   ASSERT_NE(mkdtemp(runtime), nullptr);
   const std::string errFile = std::string(runtime) + "/stderr.txt";
+  // The program writes its common data into the game folder: it plays a copy.
+  const std::string game = std::string(runtime) + "/game";
+  std::filesystem::copy(DEMO_GAME_UNATTENDED, game, std::filesystem::copy_options::recursive);
   pid_t pid = fork();
   if (pid == 0) {
     setenv("XDG_RUNTIME_DIR", runtime, 1);
@@ -76,7 +80,7 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
     // errors still report.
     setenv("ASAN_OPTIONS", GetParam().terminate ? "detect_leaks=1:abort_on_error=1" : "detect_leaks=0:abort_on_error=1", 1);
     if (!std::freopen(errFile.c_str(), "w", stderr)) _exit(127);
-    execl(CORVANE_PROGRAM, CORVANE_PROGRAM, DEMO_GAME, static_cast<char*>(nullptr));
+    execl(CORVANE_PROGRAM, CORVANE_PROGRAM, game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ::Window window = 0;
@@ -107,8 +111,7 @@ TEST_P(X11ProgramTest, EndsThroughTheNormalShutdown) {
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) err.append(buffer, n);
     std::fclose(f);
   }
-  std::remove(errFile.c_str());
-  rmdir(runtime);
+  std::filesystem::remove_all(runtime);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
   EXPECT_EQ(WEXITSTATUS(status), 0) << err;
   EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;

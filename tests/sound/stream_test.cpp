@@ -1,8 +1,10 @@
 // Streaming channels on the null output: the refill threads, the end of a stream, releases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "headless/headless.h"
@@ -119,6 +121,13 @@ TEST(Stream, AnOggStreamRepeatsItsWholeDecode) {
   ASSERT_TRUE(ch.PlayStream(false, true));
   std::vector<int16_t> mix = f.Run(5500);  // 2.5 loops
   ExpectPlayed(mix, fixtures::Samples16(pcm), true, mix.size() / 2);
+  // Both partials close whole cycles in the 2.2 s, so the loop's end meets its start: the step
+  // from one sample to the next at each seam is no larger than anywhere within the decode.
+  const size_t loopFrames = pcm.size() / 4;
+  auto step = [&](size_t frame) { return std::abs(mix[2 * frame] - mix[2 * frame - 2]); };
+  int largest = 0;
+  for (size_t i = 1; i < loopFrames; ++i) largest = std::max(largest, step(i));
+  for (size_t seam : {loopFrames, 2 * loopFrames}) EXPECT_LE(step(seam), largest) << "seam at frame " << seam;
 }
 
 TEST(Stream, EmptyDataEndsEvenWhenLooping) {
