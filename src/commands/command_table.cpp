@@ -13,7 +13,7 @@
 #include "commands/msgbox_commands.h"
 #include "scenes/rclick.h"
 #include "scenes/system_buttons.h"
-#include "scenes/wait_icons.h"
+#include "commands/wait_icon_commands.h"
 #include "commands/save_commands.h"
 #include "save/slot_screen.h"
 #include "save/title_data.h"
