@@ -12,7 +12,7 @@
 #include "scenes/message_flow.h"
 #include "commands/msgbox_commands.h"
 #include "scenes/rclick.h"
-#include "scenes/system_buttons.h"
+#include "commands/system_button_commands.h"
 #include "commands/wait_icon_commands.h"
 #include "commands/save_commands.h"
 #include "save/slot_screen.h"
