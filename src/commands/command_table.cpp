@@ -11,7 +11,7 @@
 #include "commands/layer_commands.h"
 #include "scenes/message_flow.h"
 #include "commands/msgbox_commands.h"
-#include "scenes/rclick.h"
+#include "commands/rclick_commands.h"
 #include "commands/system_button_commands.h"
 #include "commands/wait_icon_commands.h"
 #include "commands/save_commands.h"
