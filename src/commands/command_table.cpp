@@ -2,7 +2,7 @@
 // commands.
 #include "script/command_table.h"
 
-#include "scenes/backlog.h"
+#include "commands/backlog_commands.h"
 #include "scenes/choice_menu.h"
 #include "scenes/clickable_map.h"
 #include "commands/dialog_commands.h"
