@@ -4,7 +4,7 @@
 
 #include "commands/backlog_commands.h"
 #include "scenes/choice_menu.h"
-#include "scenes/clickable_map.h"
+#include "commands/clickable_map_commands.h"
 #include "commands/dialog_commands.h"
 #include "commands/display_commands.h"
 #include "commands/movie_commands.h"
