@@ -9,7 +9,7 @@
 #include "commands/display_commands.h"
 #include "commands/movie_commands.h"
 #include "commands/layer_commands.h"
-#include "scenes/message_flow.h"
+#include "commands/message_flow_commands.h"
 #include "commands/msgbox_commands.h"
 #include "commands/rclick_commands.h"
 #include "commands/system_button_commands.h"
