@@ -3,7 +3,7 @@
 #include "script/command_table.h"
 
 #include "commands/backlog_commands.h"
-#include "scenes/choice_menu.h"
+#include "commands/choice_commands.h"
 #include "commands/clickable_map_commands.h"
 #include "commands/dialog_commands.h"
 #include "commands/display_commands.h"
