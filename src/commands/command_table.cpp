@@ -15,7 +15,7 @@
 #include "commands/system_button_commands.h"
 #include "commands/wait_icon_commands.h"
 #include "commands/save_commands.h"
-#include "save/slot_screen.h"
+#include "commands/slot_screen_commands.h"
 #include "save/title_data.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
