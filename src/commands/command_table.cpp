@@ -16,7 +16,7 @@
 #include "commands/wait_icon_commands.h"
 #include "commands/save_commands.h"
 #include "commands/slot_screen_commands.h"
-#include "save/title_data.h"
+#include "commands/title_data_commands.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "commands/script_flow.h"
