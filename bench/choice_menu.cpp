@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/choice_commands.h"
 #include "fastest_reporter.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"

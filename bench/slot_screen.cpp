@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "commands/slot_screen_commands.h"
 #include "fastest_reporter.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"

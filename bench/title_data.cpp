@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "commands/title_data_commands.h"
 #include "engine_harness.h"
 #include "fastest_reporter.h"
 #include "large_save_state.h"

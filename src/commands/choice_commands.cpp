@@ -1,5 +1,7 @@
 // Commands 79 and 141: the steps of the choice menus and the drawing of their hover, cursor and
 // gauge.
+#include "commands/choice_commands.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>

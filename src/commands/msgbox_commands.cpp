@@ -1,7 +1,8 @@
 // The message-window commands: creation of the windows, their one-frame setters, redrawing a window
-// and asking which window spoke last.
+// and asking which window spoke last, and the replay of a window's voice.
 #include "commands/msgbox_commands.h"
 
+#include "base/message_box.h"
 #include "graphics/layer_set.h"
 #include "scenes/message_redraw.h"
 #include "graphics/msg_box.h"
@@ -9,6 +10,7 @@
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
 #include "script/text_expansion.h"
+#include "scenes/voice.h"
 #include "shell/window.h"
 
 namespace {
@@ -170,5 +172,14 @@ int32_t UpdateMsgBoxColors() {
 
 int32_t GetVoicedMsgBox() {
   gScript->SetIntVar(PopInt(), gSystemState.settings.voicedMsgBox);
+  return FinishCommand();
+}
+
+int32_t ReplayMsgBoxSound() {
+  int32_t window = gScript->Pop().value;
+  if (window < 0 || static_cast<size_t>(window) >= gMsgBoxes.size()) return FinishCommand();
+  if (!ReplayMsgBoxVoice(gMsgBoxes[static_cast<size_t>(window)])) {
+    ShowBox(MainWindowHandle(), SJ("Voice再生に失敗 in ReplayMsgBoxSound()"), "error");
+  }
   return FinishCommand();
 }

@@ -1,6 +1,6 @@
 // The message-window commands: creation of the windows, their one-frame setters, redrawing a
-// window and asking which window spoke last. Each pops its operands, changes the window and
-// finishes with 0; an index outside the current windows changes nothing.
+// window, asking which window spoke last and replaying a window's voice. Each pops its operands,
+// changes the window and finishes with 0; an index outside the current windows changes nothing.
 #pragma once
 #include <cstdint>
 
@@ -26,4 +26,5 @@ int32_t SetMsgBoxInstant();          // 53: w, flag
 int32_t SetMsgBoxSpacing();          // 75: w, charGap, lineGap
 int32_t RedrawMsgBox();              // 128: w, ignored
 int32_t UpdateMsgBoxColors();        // 129: w
+int32_t ReplayMsgBoxSound();         // 112: w
 int32_t GetVoicedMsgBox();           // 133: var

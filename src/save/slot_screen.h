@@ -94,17 +94,7 @@ extern TSaveLoadClickableMap gSaveLoadMap;
 // The list over the scene, for the screen redraw: nothing while it has no slots.
 void DrawSaveLoadMap(TDIBSurface& target);
 
-// 97: window, empty-selectable, hover channel, hover file, click channel, click file, image
-// layer, label format, thumbnail placement, thumbnail x, thumbnail y, then per slot kind, x, y,
-// source x, source y, width, height, save number, selectable, then the count (push order).
-int32_t PrepareSaveLoadClickableMap();
-int32_t ReadyToSaveLoadClickableMap();
-int32_t ReadyToSaveLoadClickableMap1();
-int32_t ReadyToSaveLoadClickableMap2();
-int32_t ClearSaveLoadClickableMap();  // 98
-// 99: result variable, cancel allowed.
-int32_t SaveLoadClickableMap();
-int32_t SaveLoadClickableMapChoiceReady();
-int32_t SaveLoadClickableMapChoice();
-// 100: index, then one slot's operands as in 97 (raw values).
-int32_t ResetSaveLoadClickableMapsChoise();
+// Moves the pointer of the list on screen from its pointed slot to slot `to` (-1: none): only the
+// two slots (and the thumbnail spot) change on the screen, which is then shown; a newly pointed
+// slot plays the hover sound.
+void MoveSaveLoadMapPointer(TSaveLoadClickableMap& map, int32_t to, bool thumbnailsOn);

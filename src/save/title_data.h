@@ -14,9 +14,3 @@ extern TSaveBufferSet gTitleSaveBuffers;
 // Writes a resident chip's name into both saved chip arrays of the title data, when title data is
 // held and has that chip.
 void SetTitleDataChipName(int32_t chip, const TString& name);
-
-int32_t StoreTitleData();  // 91
-int32_t TitleBack();       // 92
-// The two steps of TitleBack.
-int32_t TitleBackReady();
-int32_t TitleBackSetTitleData();

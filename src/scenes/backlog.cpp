@@ -354,25 +354,7 @@ void RenderBackLogPage() {
   PresentScreen();
 }
 
-// ---- the commands ----
-
-int32_t SetBackLogMsgBox() {
-  gBackLog.backgroundLayer = gScript->Pop().value;
-  gBackLog.displayWindow = gScript->Pop().value;
-  return FinishCommand();
-}
-
-int32_t SetBackLogIcon() {
-  TBackLog& b = gBackLog;
-  b.iconHeight = gScript->Pop().value;
-  b.iconWidth = gScript->Pop().value;
-  b.iconSourceY = gScript->Pop().value;
-  b.iconSourceX = gScript->Pop().value;
-  b.iconLayer = gScript->Pop().value;
-  return FinishCommand();
-}
-
-namespace {
+// ---- the viewer's steps ----
 
 int32_t BackLogReady() {
   int32_t count = gBackLog.Count();
@@ -387,6 +369,20 @@ int32_t BackLogReady() {
   gCommand.step = kStepProcess;
   return 0;
 }
+
+void ScrollBackLogPageNewer() {
+  if (gBackLogScroll <= 0) return;
+  --gBackLogScroll;
+  RenderBackLogPage();
+}
+
+void ScrollBackLogPageOlder() {
+  if (gBackLogLastIndex >= gBackLog.Count()) return;
+  ++gBackLogScroll;
+  RenderBackLogPage();
+}
+
+namespace {
 
 // The button under the mouse when it has moved, else the selected one; then Left and Right.
 int32_t HoverCandidate() {
@@ -413,24 +409,14 @@ int32_t HoverCandidate() {
   return candidate;
 }
 
-void ScrollNewer() {
-  if (gBackLogScroll <= 0) return;
-  --gBackLogScroll;
-  RenderBackLogPage();
-}
-
-void ScrollOlder() {
-  if (gBackLogLastIndex >= gBackLog.Count()) return;
-  ++gBackLogScroll;
-  RenderBackLogPage();
-}
-
 void ReplaySelected() {
   const TBackLogVoiceButton* button = gBackLog.buttons.GetAt(gBackLog.buttons.selected);
   const TMsgBox* box = DisplayWindow();
   if (!button || !box || box->voiceChannel <= 0) return;
   ReplayVoice(button->file, button->channel, button->pan, button->volumeVariable);
 }
+
+}  // namespace
 
 int32_t BackLogProcess() {
   if (gCommand.data[kRedrawOnResumeWord] != 0) {
@@ -455,9 +441,9 @@ int32_t BackLogProcess() {
       return 0;
     }
     if (wheel < 0 || gInput->IsKeyReleased(plat::key::kDown))
-      ScrollNewer();
+      ScrollBackLogPageNewer();
     else if (wheel > 0 || gInput->IsKeyReleased(plat::key::kUp))
-      ScrollOlder();
+      ScrollBackLogPageOlder();
     if (IsDecideReleased()) ReplaySelected();
   }
   plat::Sleep(1);
@@ -483,22 +469,5 @@ int32_t BackLogClose() {
     PresentScreen();
   }
   ResetSystemButtonHover();
-  return FinishCommand();
-}
-
-}  // namespace
-
-int32_t BackLog() {
-  static constexpr TCommandHandler steps[] = {BackLogReady, BackLogProcess, BackLogClose};
-  return RunCommandSteps(steps);
-}
-
-int32_t ScrollBackLogOlder() {
-  if (gBackLog.Count() > 0) ScrollOlder();
-  return FinishCommand();
-}
-
-int32_t ScrollBackLogNewer() {
-  if (gBackLog.Count() > 0) ScrollNewer();
   return FinishCommand();
 }

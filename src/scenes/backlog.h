@@ -128,8 +128,14 @@ extern int32_t gBackLogLastIndex;
 // Draws the page at the scroll position onto the screen image and shows it.
 void RenderBackLogPage();
 
-int32_t SetBackLogMsgBox();    // 80: window, layer
-int32_t SetBackLogIcon();      // 81: layer, sx, sy, w, h
-int32_t BackLog();             // 82: the viewer
-int32_t ScrollBackLogOlder();  // 83
-int32_t ScrollBackLogNewer();  // 84
+// The page one entry newer or older, drawn again; nothing at either end.
+void ScrollBackLogPageNewer();
+void ScrollBackLogPageOlder();
+
+// The viewer's steps (82): it opens on the newest page, holding the display window's page aside
+// (nothing, and finishes, when the backlog is empty or the window is gone); it follows the
+// buttons, the wheel and the keys until a right click or Escape; it closes, giving the window its
+// page back and showing the game screen again.
+int32_t BackLogReady();
+int32_t BackLogProcess();
+int32_t BackLogClose();

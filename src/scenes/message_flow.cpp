@@ -285,37 +285,3 @@ int32_t MessageFlowWaitClick() {
 int32_t MessageFlowSkip() { return MessageFlowFlush(); }
 
 int32_t MessageFlowHidden() { return WaitForUnhide(kMessageFlowWaitClick); }
-
-int32_t MessageFlow() {
-  static const TCommandHandler steps[] = {MessageFlowReady,     MessageFlowOutput,
-                                          MessageFlowWaitClick, MessageFlowWaitChar,
-                                          MessageFlowSkip,      MessageFlowHidden};
-  return RunCommandSteps(steps);
-}
-
-int32_t HideMsgBoxesReady() {
-  HideMessageLayers();
-  gCommand.step = 1;
-  return 0;
-}
-
-int32_t HideMsgBoxesWait() {
-  ReadInputIfActive();
-  if (IsUnhideReleased()) {
-    gCommand.step = 2;
-    return 0;
-  }
-  RedrawAnimatedLayers(true);
-  plat::Sleep(1);
-  return 0;
-}
-
-int32_t HideMsgBoxesEnd() {
-  RedrawScreen();
-  return FinishCommand(0);
-}
-
-int32_t HideMsgBoxes() {
-  static const TCommandHandler steps[] = {HideMsgBoxesReady, HideMsgBoxesWait, HideMsgBoxesEnd};
-  return RunCommandSteps(steps);
-}

@@ -1,5 +1,5 @@
-// Showing a message of the script in a message window (44), and hiding the windows until a
-// click (60). Both run over many frames through their steps in gCommand.
+// Showing a message of the script in a message window: the steps of command 44, which run over
+// many frames in gCommand (its step table is in commands/message_flow_commands.cpp).
 //
 // Step data of 44 (saved with the game): 0 window, 1 voice mode (0 none, 1 voice, 2 voice with
 // its own volume variable), 2 message number (the persistent flag of its read mark), 3 read
@@ -18,16 +18,9 @@ enum TMessageFlowStep : int32_t {
 
 // 44: message number, n (2, 3 or 4), text, [voice, [volume variable]], window (push order:
 // window first).
-int32_t MessageFlow();
 int32_t MessageFlowReady();
 int32_t MessageFlowOutput();
 int32_t MessageFlowWaitClick();
 int32_t MessageFlowWaitChar();
 int32_t MessageFlowSkip();
 int32_t MessageFlowHidden();
-
-// 60: no operands.
-int32_t HideMsgBoxes();
-int32_t HideMsgBoxesReady();
-int32_t HideMsgBoxesWait();
-int32_t HideMsgBoxesEnd();

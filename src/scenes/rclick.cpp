@@ -9,7 +9,6 @@
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "scenes/interrupt.h"
-#include "script/command_table.h"
 #include "script/frame_driver.h"
 #include "script/qsb_machine.h"
 #include "script/system_state.h"
@@ -68,24 +67,4 @@ void ReturnFromRClickProcess() {
   PresentMessageWindowsWithText();
   PresentScreen();
   FreeShownImages(scene);
-}
-
-int32_t EndRClickProcess() {
-  ReturnFromRClickProcess();
-  return FinishCommand();
-}
-
-int32_t JumpRClickProcessReady() {
-  bool takeSnapshot = gScript->Pop().value != 0;
-  // The saved state is this command at its end step, which finishes it after the return.
-  gCommand.step = 1;
-  if (ReadyToJumpRClickProcess(takeSnapshot)) return 1;
-  return FinishCommand();
-}
-
-int32_t JumpRClickProcessEnd() { return FinishCommand(); }
-
-int32_t JumpRClickProcess() {
-  static constexpr TCommandHandler steps[] = {JumpRClickProcessReady, JumpRClickProcessEnd};
-  return RunCommandSteps(steps);
 }

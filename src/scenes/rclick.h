@@ -12,14 +12,6 @@ bool ReadyToJumpRClickProcess(bool takeSnapshot);
 // it was last shown.
 void ReturnFromRClickProcess();
 
-// 85: no operands.
-int32_t EndRClickProcess();
-// 102: the snapshot flag. Resumes at its second step after the menu returns, and only then
-// finishes.
-int32_t JumpRClickProcess();
-int32_t JumpRClickProcessReady();
-int32_t JumpRClickProcessEnd();
-
 // A release of the right mouse button or Escape in this frame.
 bool IsCancelReleased();
 // A release that brings hidden message windows back: either mouse button, Return, keypad

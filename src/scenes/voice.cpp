@@ -6,14 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/message_box.h"
 #include "base/resource.h"
 #include "graphics/msg_box.h"
 #include "platform/platform.h"
-#include "script/command_table.h"
-#include "script/qsb_machine.h"
 #include "script/system_state.h"
-#include "shell/window.h"
 #include "sound/sound_manager.h"
 
 namespace {
@@ -111,21 +107,15 @@ uint32_t AutoDeadline(uint32_t now, uint32_t charTime, int32_t channel, uint32_t
   return deadline;
 }
 
-int32_t ReplayMsgBoxSound() {
-  int32_t window = gScript->Pop().value;
-  if (window < 0 || static_cast<size_t>(window) >= gMsgBoxes.size()) return FinishCommand();
-  const TMsgBox& box = gMsgBoxes[static_cast<size_t>(window)];
+bool ReplayMsgBoxVoice(const TMsgBox& box) {
   int32_t channel = box.voiceChannel;
   TDSBuffer* buffer = VoiceChannel(channel);
-  if (box.voiceFileName.IsEmpty() || !buffer) return FinishCommand();
-  if (!LoadAtBoundLevels(channel, box.voiceFileName.CStr())) return FinishCommand();
+  if (box.voiceFileName.IsEmpty() || !buffer) return true;
+  if (!LoadAtBoundLevels(channel, box.voiceFileName.CStr())) return true;
   // While a menu has interrupted a message whose voice has its own variable, that variable
   // scales the replay as it scaled the voice.
   if (const TCommandState* message = InterruptedVoicedMessage()) {
     SetVoiceVolume(channel, message->data[kVolumeVariableWord]);
   }
-  if (!buffer->Play(false)) {
-    ShowBox(MainWindowHandle(), SJ("Voice再生に失敗 in ReplayMsgBoxSound()"), "error");
-  }
-  return FinishCommand();
+  return buffer->Play(false);
 }

@@ -8,8 +8,8 @@
 //   the page wait in auto mode:         AutoDeadline with the voice's start time (word 5);
 //   the end of the message:             StopVoiceAtEnd.
 // The backlog replays a voice through SetVoiceVolume when the voice had its own variable.
-// ReplayMsgBoxSound (112) replays a window's last voice (its voice file name, on its voice
-// channel, both kept in gMsgBoxes).
+// ReplayMsgBoxVoice replays a window's last voice for command 112 (its voice file name, on its
+// voice channel, both kept in gMsgBoxes).
 //
 // A window outside gMsgBoxes, or a channel outside the channel tables (a window never given a
 // voice channel has -1), makes every operation do nothing. Main thread only.
@@ -17,6 +17,8 @@
 #include <cstdint>
 
 #include "script/sound_channels.h"
+
+class TMsgBox;
 
 // What the backlog keeps of a voice: the file, the channel, and the channel's volume and pan
 // right after the load (hundredths of a decibel).
@@ -58,5 +60,7 @@ bool SetVoiceVolume(int32_t channel, int32_t volumeVariable);
 // none) on an audible channel runs longer than that, the voice's end plus one second.
 uint32_t AutoDeadline(uint32_t now, uint32_t charTime, int32_t channel, uint32_t voiceStart);
 
-// 112: window. Replays the window's last voice on its channel.
-int32_t ReplayMsgBoxSound();
+// Replays the window's last voice on its channel at the channel's bound levels (or scaled by the
+// variable of the voiced message a menu interrupted); a window without a voice, or a voice that
+// does not load, plays nothing. False only when the loaded voice failed to start.
+bool ReplayMsgBoxVoice(const TMsgBox& box);

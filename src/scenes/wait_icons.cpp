@@ -3,8 +3,6 @@
 #include "scenes/wait_icons.h"
 
 #include "graphics/layer_set.h"
-#include "script/command_table.h"
-#include "script/qsb_machine.h"
 #include "shell/window.h"
 
 namespace {
@@ -14,8 +12,6 @@ struct TWaitIconsLifetime {
   TWaitIconsLifetime() { InitWaitIcons(); }
   ~TWaitIconsLifetime() { InitWaitIcons(); }
 };
-
-int32_t PopInt() { return gScript->Pop().value; }
 
 void ShowRect(const TWaitIcon& icon) {
   if (gScreen) gScreen->BltToDC(MainWindowHandle(), icon.x, icon.y, icon.width, icon.height, icon.x, icon.y);
@@ -81,34 +77,4 @@ void RestoreWaitIcon(int32_t i) {
   if (!icon || !gScreen || !gWorkSurface) return;
   gScreen->CopyRectFrom(*gWorkSurface, icon->x, icon->y, icon->width, icon->height, icon->x, icon->y);
   ShowRect(*icon);
-}
-
-int32_t EnableWaitIcon() {
-  bool on = PopInt() != 0;
-  if (TWaitIcon* icon = WaitIconAt(PopInt())) icon->enabled = on ? 1 : 0;
-  return FinishCommand();
-}
-
-int32_t SetWaitIcon() {
-  int32_t ms = PopInt();
-  int32_t frames = PopInt();
-  int32_t h = PopInt();
-  int32_t w = PopInt();
-  int32_t sy = PopInt();
-  int32_t sx = PopInt();
-  int32_t y = PopInt();
-  int32_t x = PopInt();
-  int32_t layer = PopInt();
-  if (TWaitIcon* icon = WaitIconAt(PopInt())) {
-    icon->layer = layer;
-    icon->x = x;
-    icon->y = y;
-    icon->sourceX = sx;
-    icon->sourceY = sy;
-    icon->width = w;
-    icon->height = h;
-    icon->frameCount = frames;
-    icon->timer.SetInterval(static_cast<uint32_t>(ms));
-  }
-  return FinishCommand();
 }

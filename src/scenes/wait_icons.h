@@ -40,7 +40,3 @@ void DrawWaitIconFrame(int32_t i, int32_t x, int32_t y);
 void AnimateWaitIcon(int32_t i);
 // Puts the scene back under icon i's rectangle and shows it, enabled or not.
 void RestoreWaitIcon(int32_t i);
-
-// Commands 89 (icon, flag) and 90 (icon, layer, x, y, sx, sy, w, h, frames, ms).
-int32_t EnableWaitIcon();
-int32_t SetWaitIcon();

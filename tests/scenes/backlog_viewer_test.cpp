@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../graphics/fake_glyph_source.h"
+#include "commands/backlog_commands.h"
 #include "graphics/layer_set.h"
 #include "graphics/msg_box.h"
 #include "scenes/message_windows.h"
