@@ -309,6 +309,9 @@ void SceneSteps(Assembler& a) {
 // One message window along the bottom of the screen, over its panel: a 24-pixel gothic in warm
 // white with a purple shadow; the page-wait icons at its lower right are four 32 x 32 cells of
 // layer 0, masked by its chip: the star (icon 0), and in auto mode the word AUTO (icon 2).
+// Each frame of the twinkling star in layer 0 redraws the screen without the icons, until their
+// next tick: the icons' intervals are no multiple of the star's 90 ms, or an icon could tick just
+// before every redraw and never stay on the screen.
 void SetUpMessageWindow(Assembler& a) {
   a.Call(29, {Int(2)}).Pop();  // window 1 shows the backlog
   a.Call(30, {Int(0), Text(SJ(u8"ＭＳ ゴシック")), Int(24), Int(400)}).Pop();
@@ -333,7 +336,7 @@ void SetUpMessageWindow(Assembler& a) {
   for (int32_t icon : {0, 2}) {
     const bool automatic = icon == 2;
     a.Call(90, {Int(icon), Int(0), Int(automatic ? 684 : 716), Int(540), Int(0), Int(automatic ? 32 : 0),
-                Int(automatic ? kAutoIconW : 32), Int(32), Int(4), Int(automatic ? 180 : 110)})
+                Int(automatic ? kAutoIconW : 32), Int(32), Int(4), Int(automatic ? 170 : 110)})
         .Pop();
     a.Call(89, {Int(icon), Int(1)}).Pop();
   }

@@ -169,6 +169,50 @@ TEST_F(WaitIconTest, APageWaitShowsTheIconUntilTheAdvance) {
   EXPECT_TRUE(h.BoxTexts().empty());
 }
 
+// A system button that fires at the page wait takes the icon away while its script runs (here it
+// switches skip mode on, which the unread page turns off again); when the script returns, the
+// page waits on with the icon animated again, and a click still turns the page.
+TEST_F(WaitIconTest, APageWaitResumedAfterASystemButtonShowsTheIconAgain) {
+  constexpr uint8_t kKeyA = 0x1E;
+  h.Script("BTN", Assembler().Call(76, {}).Pop().Stop());
+  Start([](Assembler& a) {
+    a.Call(126, {}).Pop();
+    a.Call(29, {Int(1)}).Pop();
+    a.Call(38, {Int(0), Int(0), Int(400), Int(800), Int(200), Int(20), Int(420), Int(760), Int(160)})
+        .Pop();
+    a.Call(129, {Int(0)}).Pop();
+    a.Call(54, {Int(1)}).Pop().Call(55, {Int(0)}).Pop();
+    a.Call(58, {Int(0), Int(300), Int(100), Int(0), Int(0), Int(20), Int(20), qsb::Text("BTN"), Int(kKeyA)})
+        .Pop();
+    a.Call(56, {Int(0), Int(1)}).Pop().Call(57, {Int(0), Int(1)}).Pop();
+    a.Push(Int(0)).Push(qsb::Text("ab\x02")).Push(Int(2)).Push(Int(0)).HostCommand(44).Pop();
+  });
+  h.platform.windows.PushEvent({.type = plat::EventType::kActivateApp,
+                                .window = MainWindowHandle(), .active = true});
+  auto atPageWait = [] { return gCommand.commandNumber == 44 && gCommand.step == 2; };
+  auto iconShown = [&] { return Client(13, 23) != (Bgr{90, 0, 0}); };
+  h.RunUntil(atPageWait, 2000);
+  h.RunUntil(iconShown, 200);
+  h.TapKey(kKeyA);
+  EXPECT_STREQ(gScript->scriptName.CStr(), "BTN");
+  EXPECT_FALSE(iconShown());
+  h.RunUntil(atPageWait, 20);
+  EXPECT_STREQ(gScript->scriptName.CStr(), "INIT");
+  h.RunUntil(iconShown, 200);
+  EXPECT_EQ(gSystemState.settings.skipMode, 0);
+  std::vector<int32_t> frames;
+  for (int i = 0; i < 160; ++i) {
+    h.RunPasses(1);
+    if (frames.empty() || frames.back() != gWaitIcons[0].frame) frames.push_back(gWaitIcons[0].frame);
+  }
+  EXPECT_GE(frames.size(), 3u);  // still animated
+  EXPECT_EQ(gCommand.commandNumber, 44);
+  h.TapButton(0);
+  h.RunUntil([] { return gCommand.commandNumber == 15; }, 1000);
+  EXPECT_FALSE(iconShown());
+  EXPECT_TRUE(h.BoxTexts().empty());
+}
+
 TEST_F(WaitIconTest, FrameCountsOfZeroOrLessStayOnFrameZero) {
   for (int32_t count : {0, -3, 1}) {
     gWaitIcons[2].frameCount = count;
