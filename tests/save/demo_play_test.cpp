@@ -32,20 +32,21 @@ constexpr int32_t kMenuItemX = 400;
 constexpr int32_t kBackY = 134, kMenuSkipY = 186, kMenuAutoY = 238, kSaveY = 290, kLoadY = 342, kTitleY = 394;
 constexpr int32_t kSlotX = 60, kSlotY = 70, kSlotW = 520, kSlotH = 140, kSlotStep = 160;
 constexpr int32_t kCloseX = 700, kCloseY = 496;
-constexpr uint8_t kKeyL = 0x26;
 
-// The demo's files, without any save folder that a program run left in the built demo.
-void CopyDemo(const TempFolder& folder) {
-  std::filesystem::copy(DEMO_GAME, folder.Path(), std::filesystem::copy_options::recursive);
+// The demo's files (the unattended build unless told), without any save folder that a program run
+// left in the built demo.
+void CopyDemo(const TempFolder& folder, const char* game = DEMO_GAME) {
+  std::filesystem::copy(game, folder.Path(), std::filesystem::copy_options::recursive);
   std::filesystem::remove_all(std::filesystem::path(folder.Path()) / "sav");
 }
 
 struct DemoPlay : testing::Test {
   EngineHarness h;
+  const char* game = DEMO_GAME;
   void TestBody() override {}
 
   void SetUp() override {
-    CopyDemo(h.Folder());
+    CopyDemo(h.Folder(), game);
     ASSERT_TRUE(h.Start()) << (h.BoxTexts().empty() ? "" : h.BoxTexts()[0]);
   }
 
@@ -72,6 +73,34 @@ struct DemoPlay : testing::Test {
   static bool InSlotScreen() { return At(99, 1); }
 
   Bgr Pixel(int32_t x, int32_t y) const { return h.platform.windows.Pixel(MainWindowHandle(), x, y); }
+
+  // The middle of item `item` of the choice menu that is up.
+  static void ItemCentre(int32_t item, int32_t& x, int32_t& y) {
+    const TChoiceItem* i = gChoiceMenu.ItemAt(item);
+    ASSERT_NE(i, nullptr);
+    x = i->x + i->width / 2;
+    y = i->y + i->height / 2;
+  }
+  void ClickItem(int32_t item) {
+    int32_t x = 0, y = 0;
+    ItemCentre(item, x, y);
+    ClickAt(x, y);
+  }
+  // Plays as a reader does until `done`: the title and each page clicked on, each offer passed
+  // by its other item, "先へ進む", clicked with the mouse.
+  void ReadUntil(const std::function<bool()>& done, int maxSteps = 200000) {
+    for (int step = 0; step < maxSteps && !h.Ended() && !done(); ++step) {
+      if (At(15, 1) || At(44, kMessageFlowWaitClick)) {
+        Click(0);
+      } else if (At(79, 1)) {
+        ClickItem(1);
+      } else {
+        h.RunPasses(1);
+      }
+    }
+    ASSERT_TRUE(done()) << "in " << gScript->scriptName.CStr() << " at command " << gCommand.commandNumber
+                        << " step " << gCommand.step;
+  }
 };
 
 // The load screen opened from the menu on the first page, before the game has saved anything:
@@ -155,9 +184,12 @@ TEST_F(DemoPlay, PressesOfEveryButtonAndMenuItemLeaveBothStacksAsTheyWere) {
     check();
     if (press == kTitle) {
       // Ctrl hurries the title and the scene up to the first page again, and a click shows the
-      // page whole.
+      // page whole. The window's title names the script's line: it leaves the first page's line
+      // for the title's and comes back to it.
+      auto atFirstPageLine = [this] { return h.Title().ends_with("Line : 20"); };
       h.platform.input.Press(plat::key::kLeftControl);
-      run([this] { return h.Title().ends_with("Line : 20"); }, 100000);
+      run([&] { return !atFirstPageLine(); }, 100000);
+      run(atFirstPageLine, 100000);
       h.platform.input.Release(plat::key::kLeftControl);
       for (int i = 0; i < 5 && run([&served] { return At(44, kMessageFlowOutput) || served(); }, 100000) && !served(); ++i)
         Click(0);
@@ -173,72 +205,25 @@ TEST_F(DemoPlay, PressesOfEveryButtonAndMenuItemLeaveBothStacksAsTheyWere) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// Viewers opened in viewers by LOG, eight deep: the ninth press and a menu that finds no room are
-// refused with their line on standard error, and right clicks close them back to the page.
-TEST_F(DemoPlay, NestedPressesRefuseTheNinthAndUnwindToThePage) {
-  WaitFor([] { return AtPageWait() && gSystemState.settings.rclickEnabled != 0; });
-  const int32_t pagePc = gScript->pc;
-  ClickAt(kLogX, kButtonY);
-  for (int32_t depth = 1; depth < 7; ++depth) {
-    WaitFor([] { return In("BTNLOG") && At(82, 1); }, 2000);
-    h.TapKey(kKeyL);
-    ASSERT_EQ(gScript->callTop, depth);
-  }
-  // Seven frames: the menu's button takes the eighth, and the menu itself finds no room.
-  WaitFor([] { return In("BTNLOG") && At(82, 1); }, 2000);
-  testing::internal::CaptureStderr();
-  ClickAt(kMenuX, kButtonY);
-  WaitFor([] { return In("BTNLOG") && At(82, 1) && gScript->callTop == 6; }, 2000);
-  std::string refused = testing::internal::GetCapturedStderr();
-  EXPECT_NE(refused.find("ReadyToJumpRClickProcess: no interruption, the call stack is full"), std::string::npos)
-      << refused;
-  h.TapKey(kKeyL);
-  WaitFor([] { return In("BTNLOG") && At(82, 1); }, 2000);
-  ASSERT_EQ(gScript->callTop, 7);
-  ASSERT_EQ(gSystemState.commandStackTop, 7);
-  testing::internal::CaptureStderr();
-  h.TapKey(kKeyL);
-  refused = testing::internal::GetCapturedStderr();
-  EXPECT_NE(refused.find("ProcessSystemButton: no interruption, the call stack is full"), std::string::npos)
-      << refused;
-  EXPECT_EQ(gScript->callTop, 7);
-  EXPECT_EQ(gSystemState.commandStackTop, 7);
-  for (int32_t depth = 7; depth >= 0; --depth) {
-    SCOPED_TRACE(depth);
-    WaitFor([] { return At(82, 1); }, 2000);
-    Click(1);
-    WaitFor([depth] { return gScript->callTop == depth - 1; }, 2000);
-    EXPECT_EQ(gSystemState.commandStackTop, depth - 1);
-  }
-  WaitFor(AtPageWait, 2000);
-  EXPECT_EQ(gScript->pc, pagePc);
-  EXPECT_TRUE(h.BoxTexts().empty()) << h.BoxTexts()[0];
-}
-
 // Both answers of the fork, by the mouse, then the question against the clock answered by the
 // mouse too: the pointer moved onto an item highlights it and a click decides it.
 TEST(DemoPlayChoices, TheTimedChoiceFollowsTheMouseAfterEitherRoad) {
   constexpr int32_t kRoadVar = 2, kAnswerVar = 3;
+  const std::string fork(SJ(u8"道が二つ"));
+  auto atFork = [&fork] {
+    return DemoPlay::At(79, 1) && gMsgBoxes.at(0).pageText.View().find(fork) != std::string_view::npos;
+  };
   for (int32_t road : {0, 1}) {
     SCOPED_TRACE(road);
     DemoPlay t;
+    t.game = DEMO_GAME_PLAYER;  // the unattended build has no fork
     t.SetUp();
-    auto center = [](int32_t item, int32_t& x, int32_t& y) {
-      const TChoiceItem* i = gChoiceMenu.ItemAt(item);
-      ASSERT_NE(i, nullptr);
-      x = i->x + i->width / 2;
-      y = i->y + i->height / 2;
-    };
-    const std::string fork(SJ(u8"道が二つ"));
-    t.WaitFor([&fork] { return DemoPlay::In("INIT") && DemoPlay::At(15, 1) && gMsgBoxes.at(0).pageText.View().find(fork) != std::string_view::npos; }, 400000);
-    t.Click(0);
-    t.WaitFor([] { return DemoPlay::At(79, 1); }, 5000);
-    int32_t x = 0, y = 0;
-    center(road, x, y);
-    t.ClickAt(x, y);
-    t.WaitFor([] { return DemoPlay::At(141, 1); }, 20000);
+    t.ReadUntil(atFork);
+    t.ClickItem(road);
+    t.ReadUntil([] { return DemoPlay::At(141, 1); });
     EXPECT_EQ(gScript->intVars[kRoadVar], road);
-    center(1, x, y);
+    int32_t x = 0, y = 0;
+    DemoPlay::ItemCentre(1, x, y);
     t.Move(x, y + 2);
     EXPECT_EQ(gChoiceMenu.hovered, 1);
     t.Click(0);

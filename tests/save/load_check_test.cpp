@@ -355,22 +355,26 @@ TEST_F(LoadCheckTest, AnUnreadableScriptOfTheRecordEndsTheProgram) {
 }
 
 #ifdef DEMO_GAME
-// The demo played by a restless player (advancing, scrolling the backlog, opening the right-click
-// menu): at every pass in which a host command runs, the save that a menu opened there, or a save
+// The player's demo played through to its end by a restless player (advancing, moving the cursor
+// of its choices and offers, scrolling the backlog, opening the right-click menu and closing it
+// again): at every pass in which a host command runs, the save that a menu opened there, or a save
 // command run there, would write passes the check.
 TEST(LoadCheckDemo, WhatTheEngineSavesAtAnyMomentPassesTheCheck) {
   EngineHarness h;
-  std::filesystem::copy(DEMO_GAME, h.Folder().Path(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(DEMO_GAME_PLAYER, h.Folder().Path(), std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(std::filesystem::path(h.Folder().Path()) / "sav");  // left by a run of the built demo
   ASSERT_TRUE(h.Start()) << (h.BoxTexts().empty() ? "" : h.BoxTexts()[0]);
   std::set<int32_t> commands;
   int32_t samples = 0;
-  for (int pass = 0; pass < 12000 && !h.Ended(); ++pass) {
+  for (int pass = 0; pass < 20000 && !h.Ended(); ++pass) {
     if (pass % 9 == 0) h.platform.input.Press(plat::key::kReturn);
     if (pass % 9 == 2) h.platform.input.Release(plat::key::kReturn);
-    if (pass % 700 == 300) h.platform.input.TurnWheel(120);
-    if (pass % 700 == 340) h.platform.input.TurnWheel(-120);
-    if (pass % 1100 == 500) h.platform.input.SetButton(1, true);
-    if (pass % 1100 == 502) h.platform.input.SetButton(1, false);
+    if (pass % 31 == 5) h.platform.input.Press(plat::key::kDown);
+    if (pass % 31 == 7) h.platform.input.Release(plat::key::kDown);
+    if (pass % 170 == 60) h.platform.input.TurnWheel(120);
+    if (pass % 170 == 90) h.platform.input.TurnWheel(-120);
+    if (pass % 53 == 20) h.platform.input.SetButton(1, true);
+    if (pass % 53 == 22) h.platform.input.SetButton(1, false);
     h.RunPasses(1);
     if (gCommand.commandNumber <= 1) continue;
     // Outside a menu the save takes its own snapshot; inside one it keeps the menu's.
@@ -388,9 +392,11 @@ TEST(LoadCheckDemo, WhatTheEngineSavesAtAnyMomentPassesTheCheck) {
     commands.insert(gCommand.commandNumber);
     ++samples;
   }
+  EXPECT_TRUE(h.Ended());
   EXPECT_GT(samples, 1000);
-  // The message, choice, map and backlog waits were among them.
-  for (int32_t command : {44, 70, 79, 82}) EXPECT_TRUE(commands.count(command)) << command;
+  // Among them: the movie, the message, choice, timed-choice, map and backlog waits, the end of the
+  // right-click menu and the save before the fork.
+  for (int32_t command : {44, 70, 79, 82, 85, 101, 117, 141}) EXPECT_TRUE(commands.count(command)) << command;
 }
 #endif
 

@@ -107,6 +107,18 @@ struct InterruptTest : SceneGameTest {
     h.RunUntil([=] { return gCommand.commandNumber == command && gCommand.step == step; }, 3000);
   }
   static std::string ScriptName() { return gScript->scriptName.CStr(); }
+
+  // INIT waiting at a page, under the button whose script NEST waits at a page of its own, where
+  // the button can be pressed again.
+  void StartAtPageUnderNestingButton() {
+    Assembler nest;
+    PageWait(nest, "N\x02");
+    h.Script("NEST", nest.Stop());
+    Start({Scene("NEST"), [](Assembler& a) { PageWait(a); }});
+    Reach(1);
+    gScript->intVars[1] = 1;
+    WaitFor(44, 2);
+  }
 };
 
 // What interrupts a waiting command, and how it goes on afterwards.
@@ -234,13 +246,7 @@ TEST(Interrupt, AButtonAtAPageWaitTakesThePageWaitIconDown) {
 TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
   InterruptTest t;
   t.SetUp();
-  Assembler nest;
-  PageWait(nest, "N\x02");
-  t.h.Script("NEST", nest.Stop());
-  t.Start({InterruptTest::Scene("NEST"), [](Assembler& a) { PageWait(a); }});
-  t.Reach(1);
-  gScript->intVars[1] = 1;
-  t.WaitFor(44, 2);
+  t.StartAtPageUnderNestingButton();
   t.Tap(kKeyA);
   t.WaitFor(44, 2);
   EXPECT_EQ(InterruptTest::ScriptName(), "NEST");
@@ -275,6 +281,47 @@ TEST(Interrupt, ANestedButtonReturnsInOrderAndFullStacksRefuse) {
   t.Tap(plat::key::kReturn);
   t.h.RunUntil([] { return gScript->intVars[0] == 2; }, 200);
   EXPECT_TRUE(t.h.BoxTexts().empty());
+}
+
+// Eight presses of the button, each at the page wait of the script the one before called: the
+// ninth press and a right click there find the call stack full and say so on standard error, and
+// the pages, ended one by one, unwind both stacks back to the page the first press interrupted.
+TEST(Interrupt, EightNestedButtonsRefuseTheNinthAndTheMenuAndUnwindToThePage) {
+  InterruptTest t;
+  t.SetUp();
+  t.StartAtPageUnderNestingButton();
+  const int32_t pagePc = gScript->pc;
+  for (int32_t depth = 0; depth < TQSBMachine::kCallStackSize; ++depth) {
+    t.Tap(kKeyA);
+    t.WaitFor(44, 2);
+    ASSERT_EQ(InterruptTest::ScriptName(), "NEST");
+    ASSERT_EQ(gScript->callTop, depth);
+    ASSERT_EQ(gSystemState.commandStackTop, depth);
+  }
+  testing::internal::CaptureStderr();
+  t.Tap(kKeyA);
+  t.TapButton(1);
+  const std::string refused = testing::internal::GetCapturedStderr();
+  for (const char* line : {"ProcessSystemButton: no interruption, the call stack is full",
+                           "ReadyToJumpRClickProcess: no interruption, the call stack is full"}) {
+    EXPECT_NE(refused.find(line), std::string::npos) << refused;
+  }
+  EXPECT_EQ(gScript->callTop, TQSBMachine::kCallStackSize - 1);
+  EXPECT_EQ(gSystemState.commandStackTop, kCommandStackSize - 1);
+  EXPECT_EQ(gScene, gNormalScene);
+  for (int32_t depth = TQSBMachine::kCallStackSize - 1; depth >= 0; --depth) {
+    SCOPED_TRACE(depth);
+    t.Tap(plat::key::kReturn);
+    t.h.RunUntil([depth] { return gScript->callTop == depth - 1 && gCommand.commandNumber == 44 && gCommand.step == 2; }, 200);
+    ASSERT_EQ(gScript->callTop, depth - 1);
+    EXPECT_EQ(gSystemState.commandStackTop, depth - 1);
+  }
+  EXPECT_EQ(InterruptTest::ScriptName(), "INIT");
+  EXPECT_EQ(gScript->pc, pagePc);
+  t.Tap(plat::key::kReturn);
+  t.h.RunUntil([] { return gScript->intVars[0] == 2; }, 200);
+  EXPECT_EQ(gScript->intVars[0], 2);
+  EXPECT_TRUE(t.h.BoxTexts().empty()) << t.h.BoxTexts()[0];
 }
 
 TEST(Interrupt, AScriptThatCannotBeLoadedIsRolledBack) {
